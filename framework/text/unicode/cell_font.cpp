@@ -60,17 +60,14 @@ std::optional<GlyphRows> own_glyph(char32_t c) {
   return it->rows;
 }
 
-std::uint32_t multiply_saturating(std::uint32_t a, std::uint32_t b) {
-  const std::uint64_t product = static_cast<std::uint64_t>(a) * b;
-  return product > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                             : static_cast<std::uint32_t>(product);
-}
-
 }  // namespace
 
+std::uint32_t cell_scale(float size) {
+  return std::clamp<std::uint32_t>(vesk::saturating_cast<std::uint32_t>(std::round(size * 0.125f)), 1, 16);
+}
+
 TextMetrics estimate_text_metrics(std::string_view text, float size) {
-  std::uint32_t scale = vesk::saturating_cast<std::uint32_t>(std::round(size * 0.125f));
-  scale = std::clamp<std::uint32_t>(scale, 1, 16);
+  const std::uint32_t scale = cell_scale(size);
   std::uint32_t lines = 1;
   std::uint32_t columns = 1;
   for (std::size_t start = 0;;) {
@@ -80,8 +77,8 @@ TextMetrics estimate_text_metrics(std::string_view text, float size) {
     lines = lines == std::numeric_limits<std::uint32_t>::max() ? lines : lines + 1;
     start = end + 1;
   }
-  const auto width = static_cast<float>(multiply_saturating(columns, scale * 6));
-  const auto height = static_cast<float>(multiply_saturating(lines, scale * 8));
+  const auto width = static_cast<float>(cell_extent(columns, scale * kCellWidthUnits));
+  const auto height = static_cast<float>(cell_extent(lines, scale * kCellHeightUnits));
   return {width, height, 0.85f * height, 0.15f * height};
 }
 

@@ -5,6 +5,7 @@
 // There is one estimate, of a text at a size; callers that speak of an estimate "mode 1" mean it.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace vesk_text {
@@ -22,6 +23,17 @@ struct TextMetrics {
 // from zero, kept within 1..16; the width is the widest line's display columns (at least 1) × 6
 // cells, the height the number of lines (split at line feeds; a trailing one starts one more) × 8.
 TextMetrics estimate_text_metrics(std::string_view text, float size);
+
+// The parts of that estimate for a caller that sums a text's columns itself: the cell scale at
+// `size`, and `count` cells of `unit` pixels, saturating at the largest u32.
+inline constexpr std::uint32_t kCellWidthUnits = 6;
+inline constexpr std::uint32_t kCellHeightUnits = 8;
+std::uint32_t cell_scale(float size);
+inline std::uint32_t cell_extent(std::uint32_t count, std::uint32_t unit) {
+  const std::uint64_t product = static_cast<std::uint64_t>(count) * unit;
+  return product > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                             : static_cast<std::uint32_t>(product);
+}
 
 // The 7 rows of 5 dots of `c`, top row first, the bit of weight 16 the leftmost dot. Lower-case
 // letters share their upper-case glyph; a character without a glyph gets the box.

@@ -17,7 +17,6 @@ namespace {
 
 constexpr float kLineGapWithoutMetrics = 0.2f;
 constexpr float kLargestLineGap = 0.5f;
-constexpr float kSmallestEstimatedSize = 8.0f;
 constexpr float kEstimatedLineHeight = 1.35f;
 
 // Calls `visit(line)` for every line of the text split at line feeds; a trailing one ends in an
@@ -34,13 +33,6 @@ void for_each_line(std::string_view text, Visit&& visit) {
     visit(text.substr(start, feed - start));
     start = feed + 1;
   }
-}
-
-// The larger of the two, where a NaN does not count.
-float larger(float a, float b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return std::max(a, b);
 }
 
 float read_line_gap_ratio(const vesk_text::LoadedFace& face) {
@@ -95,12 +87,12 @@ MeasureResult measure_with_font_stack(const vesk_text::FontStack& stack, std::st
   float widest = 0;
   std::size_t line_feeds = 0;
   for_each_line(text, [&](std::string_view line) {
-    if (const auto width = vesk_text::measure_text_width(stack, line, font, size)) widest = larger(widest, *width);
+    if (const auto width = vesk_text::measure_text_width(stack, line, font, size)) widest = larger_extent(widest, *width);
   });
   line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   const float gap = std::min(line_gap_ratio(face), kLargestLineGap);
   const float height = size * (1.0f + gap) * static_cast<float>(line_feeds + 1);
-  return {1, stack_measured_width(widest), larger(height, 1.0f)};
+  return {1, stack_measured_width(widest), larger_extent(height, 1.0f)};
 }
 
 vesk_text::FontRequest stack_measuring_request(const MeasureRequest& request) {
@@ -112,7 +104,7 @@ vesk_text::FontRequest stack_measuring_request(const MeasureRequest& request) {
   return font;
 }
 
-float stack_measured_width(float line_width) { return larger(line_width, 1.0f); }
+float stack_measured_width(float line_width) { return larger_extent(line_width, 1.0f); }
 
 TextExtent measure_text_layout(std::string_view text, float size) {
   return measured_or_estimated(text, MeasureRequest{0, 400, 0, size});
@@ -124,7 +116,7 @@ TextExtent measure_text_run(std::string_view text, const vesk_text::FontRequest&
 }
 
 float shaped_estimate_width(std::string_view text, float clamped_size) {
-  const float narrow = clamped_size < 12 ? 0.8f : 0.7f;
+  const float narrow = estimated_text_ems(clamped_size);
   float widest = 0;
   for_each_line(text, [&](std::string_view line) {
     const vesk_text::LatinSegments segments = vesk_text::shape_pure_latin(line);
@@ -132,27 +124,27 @@ float shaped_estimate_width(std::string_view text, float clamped_size) {
     for (const vesk_text::LatinCluster& cluster : segments.clusters) {
       if (cluster.width_class == 0) continue;
       if (cluster.width_class > 1) {
-        ems += 1.4f;
+        ems += kEstimatedWideEms;
         continue;
       }
       std::size_t pos = cluster.start;
       const bool above_ascii = cluster.end > cluster.start && vesk::next_char(line, pos) > 0x7F;
-      ems += above_ascii ? 1.0f : narrow;
+      ems += above_ascii ? kEstimatedAboveAsciiEms : narrow;
     }
     const float width = ems * clamped_size + static_cast<float>(segments.kerning) / 1000.0f * clamped_size;
-    widest = larger(widest, std::max(width, 0.0f));
+    widest = larger_extent(widest, std::max(width, 0.0f));
   });
   return widest;
 }
 
 TextExtent estimate_text_extent(std::string_view text, float size) {
-  const float clamped = size >= kSmallestEstimatedSize ? size : kSmallestEstimatedSize;
+  const float clamped = estimated_size(size);
   const vesk_text::TextMetrics cells = vesk_text::estimate_text_metrics(text, clamped);
   // The cell font gives every text one column at least; an empty text takes no room beyond the
   // minimum of 1.
-  const float width = text.empty() ? 1.0f : larger(cells.width, shaped_estimate_width(text, clamped));
-  const float height = larger(cells.height, kEstimatedLineHeight * clamped);
-  return {larger(width, 1.0f), larger(height, 1.0f)};
+  const float width = text.empty() ? 1.0f : larger_extent(cells.width, shaped_estimate_width(text, clamped));
+  const float height = larger_extent(cells.height, kEstimatedLineHeight * clamped);
+  return {larger_extent(width, 1.0f), larger_extent(height, 1.0f)};
 }
 
 float tracking_extent(std::string_view text, std::int32_t tracking, float size) {

@@ -13,6 +13,8 @@
 // - The estimate's three cluster kinds are the Latin fast path's width classes: class 0 has no
 //   advance (0 em), class 1 is a text cluster (0.7 em from size 12, else 0.8 em; 1.0 em when it
 //   starts above U+007F), any wider class 1.4 em.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -59,6 +61,19 @@ TextExtent measure_text_run(std::string_view text, const vesk_text::FontRequest&
 // The font-less estimate at max(size, 8): the cell font's metrics against the Latin fast path's
 // clusters, line by line.
 TextExtent estimate_text_extent(std::string_view text, float size);
+// The terms of that estimate, for a caller that sums a text's clusters itself: the size it
+// estimates at, the ems of each kind of cluster at that size, and how two extents combine (the
+// larger, where a NaN does not count).
+inline constexpr float kSmallestEstimatedSize = 8.0f;
+inline constexpr float kEstimatedWideEms = 1.4f;
+inline constexpr float kEstimatedAboveAsciiEms = 1.0f;
+inline float estimated_size(float size) { return size >= kSmallestEstimatedSize ? size : kSmallestEstimatedSize; }
+inline float estimated_text_ems(float estimated_size) { return estimated_size < 12 ? 0.8f : 0.7f; }
+inline float larger_extent(float a, float b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return std::max(a, b);
+}
 // The widest line of the fast-path part of that estimate, at the already clamped size.
 float shaped_estimate_width(std::string_view text, float clamped_size);
 

@@ -5,38 +5,17 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/base/saturating.h"
 #include "framework/base/utf8.h"
 #include "framework/text/fonts/font_stack.h"
+#include "framework/text/unicode/cell_font.h"
 #include "framework/text/unicode/char_width.h"
 #include "framework/text/unicode/grapheme.h"
 #include "framework/text/unicode/latin_fast_path.h"
 #include "framework/text/unicode/properties.h"
 #include "framework/ui/measure/measure_slot.h"
+#include "framework/ui/measure/text_measure.h"
 
 namespace vesk_ui {
-namespace {
-
-// The estimate's own constants (text_measure.cpp, cell_font.cpp), which its widths are made of.
-constexpr float kSmallestEstimatedSize = 8.0f;
-constexpr float kWideEms = 1.4f;
-constexpr float kAboveAsciiEms = 1.0f;
-constexpr std::uint32_t kCellColumnsPerScale = 6;
-
-// The larger of the two, where a NaN does not count.
-float larger(float a, float b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return std::max(a, b);
-}
-
-std::uint32_t multiply_saturating(std::uint32_t a, std::uint32_t b) {
-  const std::uint64_t product = static_cast<std::uint64_t>(a) * b;
-  return product > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                             : static_cast<std::uint32_t>(product);
-}
-
-}  // namespace
 
 std::optional<ParagraphEstimate> ParagraphEstimate::of(std::string_view paragraph,
                                                        const vesk_text::FontRequest& font) {
@@ -47,11 +26,9 @@ std::optional<ParagraphEstimate> ParagraphEstimate::of(std::string_view paragrap
   if (paragraph.size() >= kInside) return std::nullopt;
   ParagraphEstimate out;
   out.paragraph_ = paragraph;
-  out.size_ = font.size >= kSmallestEstimatedSize ? font.size : kSmallestEstimatedSize;
-  const std::uint32_t scale =
-      std::clamp<std::uint32_t>(vesk::saturating_cast<std::uint32_t>(std::round(out.size_ * 0.125f)), 1, 16);
-  out.cell_ = scale * kCellColumnsPerScale;
-  const float narrow = out.size_ < 12 ? 0.8f : 0.7f;
+  out.size_ = estimated_size(font.size);
+  out.cell_ = vesk_text::cell_scale(out.size_) * vesk_text::kCellWidthUnits;
+  const float narrow = estimated_text_ems(out.size_);
   out.cluster_at_.assign(paragraph.size() + 1, kInside);
   out.clusters_.reserve(paragraph.size());
   char32_t previous = 0;
@@ -76,7 +53,7 @@ std::optional<ParagraphEstimate> ParagraphEstimate::of(std::string_view paragrap
         std::size_t pos = 0;
         first = vesk::next_char(text, pos);
         cluster.advances = true;
-        cluster.em = segments.clusters.front().width_class > 1 ? kWideEms : first > 0x7F ? kAboveAsciiEms : narrow;
+        cluster.em = segments.clusters.front().width_class > 1 ? kEstimatedWideEms : first > 0x7F ? kEstimatedAboveAsciiEms : narrow;
       }
     }
     if (cluster.advances) {
@@ -96,12 +73,12 @@ std::optional<ParagraphEstimate> ParagraphEstimate::of(std::string_view paragrap
 
 float ParagraphEstimate::width_of(std::uint32_t columns, float ems, std::int64_t kerning) const {
   // estimate_text_extent's width, term for term.
-  const auto cells = static_cast<float>(multiply_saturating(std::max<std::uint32_t>(columns, 1), cell_));
+  const auto cells = static_cast<float>(vesk_text::cell_extent(std::max<std::uint32_t>(columns, 1), cell_));
   const auto kerned =
       static_cast<std::int32_t>(std::max<std::int64_t>(kerning, std::numeric_limits<std::int32_t>::min()));
   const float advances = ems * size_ + static_cast<float>(kerned) / 1000.0f * size_;
-  const float shaped = larger(0.0f, std::max(advances, 0.0f));
-  return larger(larger(cells, shaped), 1.0f);
+  const float shaped = larger_extent(0.0f, std::max(advances, 0.0f));
+  return larger_extent(larger_extent(cells, shaped), 1.0f);
 }
 
 std::optional<float> ParagraphEstimate::Reader::joined_width(std::string_view line, std::string_view next) {
