@@ -27,7 +27,7 @@ class ParagraphEstimate {
   static std::optional<ParagraphEstimate> of(std::string_view paragraph, const vesk_text::FontRequest& font);
 
   // One wrap's reading of the estimate: `ParagraphMeasure::joined_width`'s contract, a line grown
-  // at its end costing only its new clusters.
+  // at its end costing a comparison of its bytes and a sum over its new clusters only.
   class Reader {
    public:
     explicit Reader(const ParagraphEstimate& estimate) : estimate_(estimate) {}

@@ -354,10 +354,19 @@ WrapTrials::WrapTrials(std::string_view text, const vesk_text::FontRequest& font
   prepared->text = vesk::is_valid_utf8(text) ? std::string(text) : vesk::utf8_lossy(text);
   if (prepared->text.find('\r') != std::string::npos) prepared->text = without_carriage_returns(prepared->text);
   const std::string_view valid = prepared->text;
+  // An estimate's tables take some 20 bytes per byte of its paragraph and live as long as the
+  // trials; past this many bytes a paragraph's trials measure their lines, as a trial alone does.
+  constexpr std::size_t kMostEstimatedBytes = std::size_t{1} << 20;
+  std::size_t estimated_bytes = 0;
   for (std::size_t start = 0;;) {
     const std::size_t feed = valid.find('\n', start);
     const std::string_view paragraph = valid.substr(start, feed == std::string_view::npos ? feed : feed - start);
-    prepared->paragraphs.push_back({paragraph_pieces(paragraph), ParagraphEstimate::of(paragraph, font)});
+    std::optional<ParagraphEstimate> estimate;
+    if (paragraph.size() <= kMostEstimatedBytes - estimated_bytes) {
+      estimate = ParagraphEstimate::of(paragraph, font);
+      if (estimate) estimated_bytes += paragraph.size();
+    }
+    prepared->paragraphs.push_back({paragraph_pieces(paragraph), std::move(estimate)});
     if (feed == std::string_view::npos) break;
     start = feed + 1;
   }
