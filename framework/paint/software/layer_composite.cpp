@@ -189,6 +189,8 @@ void store_blurred_row(std::uint8_t* pixels, const std::int16_t* values, std::ui
 
 void blurred_source_over_rows(std::uint8_t* pixels, std::size_t stride, const LayerBlurImage& image, PixelRect rect,
                               float unit_per_step, BlurredSourceOver& over) {
+  // Nothing to composite, and no bytes under it to compare with.
+  if (rect.empty()) return;
   const std::size_t bytes = std::size_t{rect.w} * 4;
   const auto values_of = [&](std::uint64_t row) {
     return image.row_values(row - image.y0) + std::size_t{rect.x - image.x0} * 4;
