@@ -66,6 +66,7 @@ bool same_float(float a, float b) { return a == b || (std::isnan(a) && std::isna
 void check_prepared_trials_against_try_wrap(const vesk_text::FontRequest& font) {
   const std::string texts[] = {
       "",
+      "\r",  // empty once cleaned, but not empty as given: a limit of 0 still overflows
       "AVAYA Tao, LT Yo! Fa Pa Ra Wa ya: \"quoted\" (or 3.5 times); nobody saw it happen!",
       "Caf\u00E9 cr\u00E8me, na\u00EFvet\u00E9 et r\u00E9sum\u00E9 : \u00AB voil\u00E0 \u00BB, dit-elle.",
       "\u4ECA\u5929\u5929\u6C14\u5F88\u597D\uFF0C\u6211\u4EEC\u53BB\u516C\u56ED\u6563\u6B65\uFF0C\u7136\u540E\u3002",
