@@ -68,11 +68,38 @@ std::optional<float> max_width_of(const Style& style) {
   return style.max_width();
 }
 
+// Read in one walk over the style's entries, which are sorted by id, rather than a search per
+// bound: every element's first layout in a pass reads them all, and most styles set a few.
+static_assert(PropertyField<4>::name == "width" && PropertyField<5>::name == "height" &&
+              PropertyField<6>::name == "min_height" && PropertyField<7>::name == "max_height" &&
+              PropertyField<8>::name == "max_width" && PropertyField<50>::name == "aspect_ratio" &&
+              PropertyField<61>::name == "box_style");
 StyleBounds style_bounds(const Style& style) {
-  const BoxStyle& box = style.box_style();
-  return StyleBounds{style.width(),      box.width_percent,  box.min_width,          max_width_of(style),
-                     style.height(),     style.max_height(), style.min_height(),     box.min_height_percent,
-                     style.aspect_ratio()};
+  const ComputedStyle& defaults = ComputedStyle::shared_default();
+  const std::optional<float>* width = &(defaults.*PropertyField<4>::member);
+  const std::optional<float>* height = &(defaults.*PropertyField<5>::member);
+  const std::optional<float>* min_height = &(defaults.*PropertyField<6>::member);
+  const std::optional<float>* max_height = &(defaults.*PropertyField<7>::member);
+  const std::optional<float>* max_width = &(defaults.*PropertyField<8>::member);
+  const float* aspect_ratio = &(defaults.*PropertyField<50>::member);
+  const BoxStyle* box = &(defaults.*PropertyField<61>::member);
+  for (const EntryRef& entry : style.entries()) {
+    const PropertyId id = entry.id();
+    if (id > 61) break;
+    switch (id) {
+      case 4: width = &entry->get<4>(); break;
+      case 5: height = &entry->get<5>(); break;
+      case 6: min_height = &entry->get<6>(); break;
+      case 7: max_height = &entry->get<7>(); break;
+      case 8: max_width = &entry->get<8>(); break;
+      case 50: aspect_ratio = &entry->get<50>(); break;
+      case 61: box = &entry->get<61>(); break;
+      default: break;
+    }
+  }
+  return StyleBounds{*width,      box->width_percent, box->min_width,   box->max_width_ch ? max_width_of(style) : *max_width,
+                     *height,     *max_height,        *min_height,      box->min_height_percent,
+                     *aspect_ratio};
 }
 
 LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constraint) {
