@@ -12,6 +12,7 @@
 #include "framework/ui/layout/layout_node.h"
 #include "framework/ui/layout/node_measures.h"
 #include "framework/ui/measure/text_measure.h"
+#include "framework/ui/theme/theme.h"
 #include "framework/ui/tests/special_floats.h"
 
 namespace {
@@ -101,9 +102,9 @@ TEST(ConstrainByStyle, SizesPercentagesMinimumsAndAspectRatio) {
   }
 }
 
-// The bounds come from one walk over the entries; each must still be the one its own getter reads,
-// whichever properties sit before, between and after the bounds' ids.
-TEST(StyleBounds, EachBoundIsWhatItsGetterReads) {
+// The bounds and the entries beside them come from one walk over the list; each must still be the
+// one its own getter reads, whichever properties sit before, between and after their ids.
+TEST(StyleBounds, EachBoundAndEntryIsWhatItsGetterReads) {
   std::vector<std::pair<const char*, Style>> cases;
   cases.emplace_back("no entries", Style());
   {
@@ -130,6 +131,8 @@ TEST(StyleBounds, EachBoundIsWhatItsGetterReads) {
     s.put<61>(box);
     s.set_z_index(3);
     s.set_prop_64(2.0f);
+    s.put<46>(std::uint8_t{1});
+    s.set_theme(theme::theme_or_default());
     cases.emplace_back("every bound among other properties", s);
   }
   cases.emplace_back("a box alone", box_style([](BoxStyle& b) { b.min_width = 7.0f; }));
@@ -152,6 +155,13 @@ TEST(StyleBounds, EachBoundIsWhatItsGetterReads) {
     EXPECT_EQ(b.min_height, style.min_height());
     EXPECT_EQ(b.min_height_percent, box.min_height_percent);
     EXPECT_EQ(b.aspect_ratio, style.aspect_ratio());
+    const StyleEntries e = style_entries(style);
+    EXPECT_EQ(e.padding, &style.padding());
+    EXPECT_EQ(e.margin, &style.margin());
+    EXPECT_EQ(e.wrap, &style.wrap());
+    EXPECT_EQ(e.direction, &style.direction());
+    EXPECT_EQ(e.box, &box);
+    EXPECT_EQ(e.theme, &style.theme());
   }
 }
 
