@@ -216,18 +216,19 @@ const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
   const void* identity = style.identity();
   const std::uint64_t hash = cache.style_reads.hash_of(identity);
   if (const StyleReads* kept = cache.style_reads.find_stored(identity, hash)) return *kept;
-  const BoxStyle& box = style.box_style();
-  const ThemeHandle& own_theme = style.theme();
+  const StyleEntries entries = style_entries(style);
+  const BoxStyle& box = *entries.box;
+  const ThemeHandle& own_theme = *entries.theme;
   StyleReads reads{{},
-                   style.margin(),
-                   style.padding(),
+                   *entries.margin,
+                   *entries.padding,
                    own_theme ? &own_theme : nullptr,
-                   style.direction(),
-                   style.wrap(),
+                   *entries.direction,
+                   *entries.wrap,
                    box.hidden,
                    box.max_width_ch.has_value()};
   // Bounds only for a style laid out this way: one in `ch` would measure its font.
-  if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style);
+  if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
   return cache.style_reads.insert_stored(StyleIdentityKey{style}, hash, std::move(reads));
 }
 

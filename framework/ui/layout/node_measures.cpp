@@ -68,12 +68,49 @@ std::optional<float> max_width_of(const Style& style) {
   return style.max_width();
 }
 
-StyleBounds style_bounds(const Style& style) {
-  const BoxStyle& box = style.box_style();
-  return StyleBounds{style.width(),      box.width_percent,  box.min_width,          max_width_of(style),
-                     style.height(),     style.max_height(), style.min_height(),     box.min_height_percent,
-                     style.aspect_ratio()};
+static_assert(PropertyField<0>::name == "padding" && PropertyField<1>::name == "margin" &&
+              PropertyField<4>::name == "width" && PropertyField<5>::name == "height" &&
+              PropertyField<6>::name == "min_height" && PropertyField<7>::name == "max_height" &&
+              PropertyField<8>::name == "max_width" && PropertyField<43>::name == "wrap" &&
+              PropertyField<46>::name == "direction" && PropertyField<50>::name == "aspect_ratio" &&
+              PropertyField<61>::name == "box_style" && PropertyField<95>::name == "theme");
+
+StyleEntries style_entries(const Style& style) {
+  const ComputedStyle& d = ComputedStyle::shared_default();
+  StyleEntries e{&(d.*PropertyField<0>::member),  &(d.*PropertyField<1>::member),  &(d.*PropertyField<4>::member),
+                 &(d.*PropertyField<5>::member),  &(d.*PropertyField<6>::member),  &(d.*PropertyField<7>::member),
+                 &(d.*PropertyField<8>::member),  &(d.*PropertyField<43>::member), &(d.*PropertyField<46>::member),
+                 &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member), &(d.*PropertyField<95>::member)};
+  for (const EntryRef& entry : style.entries()) {
+    const PropertyId id = entry.id();
+    if (id > 95) break;
+    switch (id) {
+      case 0: e.padding = &entry->get<0>(); break;
+      case 1: e.margin = &entry->get<1>(); break;
+      case 4: e.width = &entry->get<4>(); break;
+      case 5: e.height = &entry->get<5>(); break;
+      case 6: e.min_height = &entry->get<6>(); break;
+      case 7: e.max_height = &entry->get<7>(); break;
+      case 8: e.max_width = &entry->get<8>(); break;
+      case 43: e.wrap = &entry->get<43>(); break;
+      case 46: e.direction = &entry->get<46>(); break;
+      case 50: e.aspect_ratio = &entry->get<50>(); break;
+      case 61: e.box = &entry->get<61>(); break;
+      case 95: e.theme = &entry->get<95>(); break;
+      default: break;
+    }
+  }
+  return e;
 }
+
+StyleBounds style_bounds(const Style& style, const StyleEntries& e) {
+  const BoxStyle& box = *e.box;
+  return StyleBounds{*e.width,      box.width_percent, box.min_width,   box.max_width_ch ? max_width_of(style) : *e.max_width,
+                     *e.height,     *e.max_height,     *e.min_height,   box.min_height_percent,
+                     *e.aspect_ratio};
+}
+
+StyleBounds style_bounds(const Style& style) { return style_bounds(style, style_entries(style)); }
 
 LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constraint) {
   return constrain_by_bounds(style_bounds(style), constraint);

@@ -33,6 +33,25 @@ struct StyleBounds {
   float aspect_ratio = 0.0f;
 };
 StyleBounds style_bounds(const Style& style);
+// The entries a layout reads of a style before its pass, found in one walk over its list (sorted by
+// id) rather than a search per property: each points into that list, or at the schema's default.
+struct StyleEntries {
+  const Edges* padding;
+  const Edges* margin;
+  const std::optional<float>* width;
+  const std::optional<float>* height;
+  const std::optional<float>* min_height;
+  const std::optional<float>* max_height;
+  const std::optional<float>* max_width;  // the plain one; `style_bounds` also reads one in `ch`
+  const bool* wrap;
+  const std::uint8_t* direction;
+  const float* aspect_ratio;
+  const BoxStyle* box;
+  const ThemeHandle* theme;
+};
+StyleEntries style_entries(const Style& style);
+// The bounds of `style`, whose entries `entries` are.
+StyleBounds style_bounds(const Style& style, const StyleEntries& entries);
 // `constrain_by_style` for the style the bounds were read from.
 LayoutConstraint constrain_by_bounds(const StyleBounds& bounds, LayoutConstraint constraint);
 

@@ -12,6 +12,7 @@
 #include "framework/ui/layout/layout_node.h"
 #include "framework/ui/layout/node_measures.h"
 #include "framework/ui/measure/text_measure.h"
+#include "framework/ui/theme/theme.h"
 #include "framework/ui/tests/special_floats.h"
 
 namespace {
@@ -98,6 +99,69 @@ TEST(ConstrainByStyle, SizesPercentagesMinimumsAndAspectRatio) {
     EXPECT_EQ(got.max_width, c.out.max_width);
     EXPECT_EQ(got.min_height, c.out.min_height);
     EXPECT_EQ(got.max_height, c.out.max_height);
+  }
+}
+
+// The bounds and the entries beside them come from one walk over the list; each must still be the
+// one its own getter reads, whichever properties sit before, between and after their ids.
+TEST(StyleBounds, EachBoundAndEntryIsWhatItsGetterReads) {
+  std::vector<std::pair<const char*, Style>> cases;
+  cases.emplace_back("no entries", Style());
+  {
+    Style s;
+    s.set_width(20.0f);
+    s.set_min_height(16.0f);
+    cases.emplace_back("a sized leaf", s);
+  }
+  {
+    Style s;
+    s.set_padding({1, 2, 3, 4});
+    s.set_margin({5, 6, 7, 8});
+    s.set_width(40.0f);
+    s.set_height(30.0f);
+    s.set_min_height(10.0f);
+    s.put<7>(25.0f);
+    s.put<8>(35.0f);
+    s.set_wrap(true);
+    s.put<50>(1.5f);
+    BoxStyle box;
+    box.width_percent = 50.0f;
+    box.min_width = 12.0f;
+    box.min_height_percent = 20.0f;
+    s.put<61>(box);
+    s.set_z_index(3);
+    s.set_prop_64(2.0f);
+    s.put<46>(std::uint8_t{1});
+    s.set_theme(theme::theme_or_default());
+    cases.emplace_back("every bound among other properties", s);
+  }
+  cases.emplace_back("a box alone", box_style([](BoxStyle& b) { b.min_width = 7.0f; }));
+  {
+    Style s = box_style([](BoxStyle& b) { b.max_width_ch = 10.0f; });
+    s.put<8>(500.0f);
+    s.set_font_size(20.0f);
+    cases.emplace_back("a maximum in characters over a plain one", s);
+  }
+  for (const auto& [what, style] : cases) {
+    SCOPED_TRACE(what);
+    const StyleBounds b = style_bounds(style);
+    const BoxStyle& box = style.box_style();
+    EXPECT_EQ(b.width, style.width());
+    EXPECT_EQ(b.width_percent, box.width_percent);
+    EXPECT_EQ(b.min_width, box.min_width);
+    EXPECT_EQ(b.max_width, max_width_of(style));
+    EXPECT_EQ(b.height, style.height());
+    EXPECT_EQ(b.max_height, style.max_height());
+    EXPECT_EQ(b.min_height, style.min_height());
+    EXPECT_EQ(b.min_height_percent, box.min_height_percent);
+    EXPECT_EQ(b.aspect_ratio, style.aspect_ratio());
+    const StyleEntries e = style_entries(style);
+    EXPECT_EQ(e.padding, &style.padding());
+    EXPECT_EQ(e.margin, &style.margin());
+    EXPECT_EQ(e.wrap, &style.wrap());
+    EXPECT_EQ(e.direction, &style.direction());
+    EXPECT_EQ(e.box, &box);
+    EXPECT_EQ(e.theme, &style.theme());
   }
 }
 
