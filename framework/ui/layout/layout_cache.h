@@ -82,6 +82,9 @@ class CachedNode {
   explicit CachedNode(const LayoutNode& node) : node_(&node), own_(true) {}
   // `laid` is another entry's node of the same cache.
   CachedNode(const LayoutNode& laid, LayoutConstraint received) : node_(&laid), received_(received), own_(false) {}
+  // An entry refers to its node: a temporary would be gone before the entry is read.
+  explicit CachedNode(LayoutNode&&) = delete;
+  CachedNode(LayoutNode&&, LayoutConstraint) = delete;
 
   // The node the entry reads as, all but its constraint, which `constraint` gives.
   const LayoutNode& node() const { return *node_; }

@@ -93,7 +93,8 @@ struct StoredMeasure {
   // What a pass reads of the measure: the box, the style and the subtree as the copy would have
   // them, the constraint perhaps another call's.
   const LayoutNode& laid() const { return stored != nullptr ? *stored : *copy; }
-  // The node exactly as `layout_dispatch`'s copy would read, its constraint included.
+  // The node exactly as `layout_dispatch`'s copy would read, its constraint included. It may make
+  // that copy, so a measure shared between threads is read through `laid` only.
   const LayoutNode& node() const {
     if (!received) return laid();
     if (!copy) {
