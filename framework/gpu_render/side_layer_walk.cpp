@@ -32,11 +32,6 @@ bool is_effect_op(const PaintOp& op) {
   return std::holds_alternative<PaintOp::EffectPush>(op.value) || std::holds_alternative<PaintOp::EffectPop>(op.value);
 }
 
-bool reads_the_root(const PaintOp& op) {
-  return std::holds_alternative<PaintOp::BackdropBlur>(op.value) || std::holds_alternative<PaintOp::TiltShift>(op.value) ||
-         std::holds_alternative<PaintOp::Transition>(op.value);
-}
-
 }  // namespace
 
 std::optional<std::size_t> side_layer_walk_start(std::span<const PaintOp> ops, bool post_bypass) {
@@ -54,7 +49,7 @@ std::optional<std::size_t> side_layer_walk_start(std::span<const PaintOp> ops, b
 
 bool side_layer_takes_op(const PaintOp& op, std::size_t index, std::size_t start, bool post_bypass,
                          bool known_extent) {
-  if (reads_the_root(op)) return false;
+  if (vesk_ui::reads_surroundings(op)) return false;
   if (is_effect_op(op)) return !post_bypass && index >= start;
   return is_state_op(op) || (index >= start && known_extent);
 }

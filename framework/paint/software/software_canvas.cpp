@@ -143,10 +143,7 @@ void SoftwareCanvas::draw_with_margin(std::span<const vesk_ui::PaintOp> ops, con
   // The ops from which on nothing reads the target away from the pixels it writes.
   std::size_t unread_from = 0;
   for (std::size_t i = moved.size(); i > 0; --i) {
-    const auto& value = moved[i - 1].value;
-    if (std::holds_alternative<vesk_ui::PaintOp::BackdropBlur>(value) ||
-        std::holds_alternative<vesk_ui::PaintOp::TiltShift>(value) ||
-        std::holds_alternative<vesk_ui::PaintOp::Transition>(value)) {
+    if (vesk_ui::reads_surroundings(moved[i - 1])) {
       unread_from = i;
       break;
     }

@@ -32,6 +32,11 @@ bool TransitionOp::operator==(const TransitionOp& other) const {
 bool ops_equal(const PaintOp& a, const PaintOp& b) { return a.value == b.value; }
 bool operator==(const PaintOp& a, const PaintOp& b) { return ops_equal(a, b); }
 
+bool reads_surroundings(const PaintOp& op) {
+  return std::holds_alternative<PaintOp::BackdropBlur>(op.value) || std::holds_alternative<PaintOp::TiltShift>(op.value) ||
+         std::holds_alternative<PaintOp::Transition>(op.value);
+}
+
 namespace {
 
 constexpr std::array<std::string_view, PaintOp::kKindCount> kKindNames{

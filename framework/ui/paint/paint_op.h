@@ -252,6 +252,10 @@ struct TransitionOp {
 bool ops_equal(const PaintOp& a, const PaintOp& b);
 bool operator==(const PaintOp& a, const PaintOp& b);
 
+// Whether the op reads the target around the pixels it writes (a backdrop blur, a tilt shift, a
+// transition's composite): what lies drawn beside its region, or past a frame's edge, changes it.
+bool reads_surroundings(const PaintOp& op);
+
 // The kind name of one op; a blend scope is named by its mode ("blend_push_multiply").
 std::string_view paint_op_kind_name(const PaintOp& op);
 // The kind name of each op, in list order.
