@@ -916,13 +916,9 @@ namespace layer_blur_detail {
 // `rect` of the target cut to the image's, in the image's own coordinates; the whole image without one.
 PixelRect own_part(const LayerBlurImage& image, std::optional<PixelRect> rect) {
   if (!rect) return {0, 0, image.w, image.h};
-  const std::uint64_t x0 = std::max<std::uint64_t>(rect->x, image.x0);
-  const std::uint64_t y0 = std::max<std::uint64_t>(rect->y, image.y0);
-  const std::uint64_t x1 = std::min<std::uint64_t>(rect->right(), std::uint64_t{image.x0} + image.w);
-  const std::uint64_t y1 = std::min<std::uint64_t>(rect->bottom(), std::uint64_t{image.y0} + image.h);
-  if (x0 >= x1 || y0 >= y1) return {};
-  return {static_cast<std::uint32_t>(x0 - image.x0), static_cast<std::uint32_t>(y0 - image.y0),
-          static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+  const PixelRect cut = clip_rect(*rect, PixelRect{image.x0, image.y0, image.w, image.h});
+  if (cut.empty()) return {};
+  return {cut.x - image.x0, cut.y - image.y0, cut.w, cut.h};
 }
 
 // layer_blur_extract_blurred; with `clear` (rgba's own bytes) the image's rectangle of them is set
