@@ -131,7 +131,7 @@ float shaped_estimate_width(std::string_view text, float clamped_size) {
       const bool above_ascii = cluster.end > cluster.start && vesk::next_char(line, pos) > 0x7F;
       ems += above_ascii ? kEstimatedAboveAsciiEms : narrow;
     }
-    const float width = ems * clamped_size + static_cast<float>(segments.kerning) / 1000.0f * clamped_size;
+    const float width = estimated_advances(ems, segments.kerning, clamped_size);
     widest = larger_extent(widest, std::max(width, 0.0f));
   });
   return widest;

@@ -69,6 +69,10 @@ inline constexpr float kEstimatedWideEms = 1.4f;
 inline constexpr float kEstimatedAboveAsciiEms = 1.0f;
 inline float estimated_size(float size) { return size >= kSmallestEstimatedSize ? size : kSmallestEstimatedSize; }
 inline float estimated_text_ems(float estimated_size) { return estimated_size < 12 ? 0.8f : 0.7f; }
+// A line's advances at that size: its ems, and its pairs' adjustment in thousandths of an em.
+inline float estimated_advances(float ems, std::int32_t kerning, float estimated_size) {
+  return ems * estimated_size + static_cast<float>(kerning) / 1000.0f * estimated_size;
+}
 inline float larger_extent(float a, float b) {
   if (std::isnan(a)) return b;
   if (std::isnan(b)) return a;

@@ -76,7 +76,7 @@ float ParagraphEstimate::width_of(std::uint32_t columns, float ems, std::int64_t
   const auto cells = static_cast<float>(vesk_text::cell_extent(std::max<std::uint32_t>(columns, 1), cell_));
   const auto kerned =
       static_cast<std::int32_t>(std::max<std::int64_t>(kerning, std::numeric_limits<std::int32_t>::min()));
-  const float advances = ems * size_ + static_cast<float>(kerned) / 1000.0f * size_;
+  const float advances = estimated_advances(ems, kerned, size_);
   const float shaped = larger_extent(0.0f, std::max(advances, 0.0f));
   return larger_extent(larger_extent(cells, shaped), 1.0f);
 }
