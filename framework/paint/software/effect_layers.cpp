@@ -209,39 +209,39 @@ void SoftwareCanvas::pop_effect() {
           composite_premultiplied(pixel, layer.blend, source);
         }
       };
+      // The rows of the composite both buffers hold.
+      const std::size_t held = std::min(t.pixels.size(), content.size());
+      std::uint32_t rows = 0;
+      while (rows < composite.h &&
+             ((std::uint64_t{composite.y} + rows) * width + composite.x + composite.w) * 4 <= held) {
+        ++rows;
+      }
+      const PixelRect held_rows{composite.x, composite.y, composite.w, rows};
       BlurredSourceOver blurred_over;
       if (blurred && normal) {
-        // The rows both buffers hold.
-        std::uint32_t rows = 0;
-        while (rows < composite.h &&
-               ((std::uint64_t{composite.y} + rows) * width + composite.x + composite.w) * 4 <=
-                   std::min(t.pixels.size(), content.size())) {
-          ++rows;
-        }
-        blurred_source_over_rows(t.pixels.data(), width, *region, {composite.x, composite.y, composite.w, rows},
-                                 kUnitPerStep, blurred_over);
-      }
-      for (std::uint64_t row = composite.y; !(blurred && normal) && row < composite.bottom(); ++row) {
-        const std::size_t first = (row * width + composite.x) * 4;
-        if (first + composite.w * std::size_t{4} > std::min(t.pixels.size(), content.size())) break;
-        std::uint8_t* p = t.pixels.data() + first;
-        if (!blurred) {
-          // The layer's straight bytes premultiplied as the blur region holds them (c x a / 255),
-          // then on the unit scale.
-          const std::uint8_t* c = content.data() + first;
-          for (std::uint32_t i = 0; i < composite.w; ++i, c += 4, p += 4) {
-            if (c[3] == 0 && skips_clear) continue;
-            const float alpha = kByteUnits[c[3]];
-            const auto unit = [&](std::uint8_t v) { return static_cast<float>(v) * alpha / 255.0f; };
-            blend_onto(p, {unit(c[0]), unit(c[1]), unit(c[2]), static_cast<float>(c[3]) / 255.0f});
+        blurred_source_over_rows(t.pixels.data(), width, *region, held_rows, kUnitPerStep, blurred_over);
+      } else {
+        for (std::uint64_t row = held_rows.y; row < held_rows.bottom(); ++row) {
+          const std::size_t first = (row * width + composite.x) * 4;
+          std::uint8_t* p = t.pixels.data() + first;
+          if (!blurred) {
+            // The layer's straight bytes premultiplied as the blur region holds them (c x a / 255),
+            // then on the unit scale.
+            const std::uint8_t* c = content.data() + first;
+            for (std::uint32_t i = 0; i < composite.w; ++i, c += 4, p += 4) {
+              if (c[3] == 0 && skips_clear) continue;
+              const float alpha = kByteUnits[c[3]];
+              const auto unit = [&](std::uint8_t v) { return static_cast<float>(v) * alpha / 255.0f; };
+              blend_onto(p, {unit(c[0]), unit(c[1]), unit(c[2]), static_cast<float>(c[3]) / 255.0f});
+            }
+            continue;
           }
-          continue;
-        }
-        const std::int16_t* v = region->row_values(row - region->y0) + (composite.x - region->x0) * 4;
-        for (std::uint32_t i = 0; i < composite.w; ++i, v += 4, p += 4) {
-          if (v[3] == 0 && skips_clear) continue;
-          const auto unit = [](std::int16_t value) { return static_cast<float>(value) * kUnitPerStep; };
-          blend_onto(p, {unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3])});
+          const std::int16_t* v = region->row_values(row - region->y0) + (composite.x - region->x0) * 4;
+          for (std::uint32_t i = 0; i < composite.w; ++i, v += 4, p += 4) {
+            if (v[3] == 0 && skips_clear) continue;
+            const auto unit = [](std::int16_t value) { return static_cast<float>(value) * kUnitPerStep; };
+            blend_onto(p, {unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3])});
+          }
         }
       }
       mark_dirty(composite);
