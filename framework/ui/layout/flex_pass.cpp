@@ -81,12 +81,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   const std::size_t count = children.size();
   // A line with nothing in the flow (most often a leaf box) is its padding within its constraint:
   // the steps below would measure, place and total nothing.
-  if (count == 0) {
-    const LayoutConstraint& f = request.constraint;
-    const Edges& p = request.padding;
-    return container_node(request, flex_line_extent(0.0f, p[0], p[2], f.min_width, f.max_width),
-                          flex_line_extent(0.0f, p[1], p[3], f.min_height, f.max_height), {});
-  }
+  if (count == 0) return empty_flex_line_node(request);
 
   // Step 1: a tight cross axis stretches the children that may be stretched while they lay out.
   const bool stretching = params.cross == AlignItems::Stretch &&
@@ -265,6 +260,11 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
 }
 
 }  // namespace
+
+LayoutNode empty_flex_line_node(const PassRequest& request) {
+  const auto [width, height] = empty_flex_line_size(request.padding, request.constraint);
+  return container_node(request, width, height, {});
+}
 
 bool is_empty_flex_line(const Element& element, const ContainerParams& params) {
   if (!element.children.empty()) return false;

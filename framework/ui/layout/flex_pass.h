@@ -1,6 +1,7 @@
 #pragma once
 // The flex pass: one line of children along an axis, grown, justified and aligned across; and, for
 // a row whose style sets `wrap`, the wrap mode that breaks its children into lines.
+#include <array>
 #include <vector>
 
 #include "framework/ui/layout/layout_driver.h"
@@ -31,6 +32,14 @@ inline float flex_line_extent(float content, float before, float after, float mi
 // Whether the flex pass lays the element out as one line with nothing in it: no children at all,
 // and not a wrapping row. Such a node reads nothing of its constraint but its two line extents.
 bool is_empty_flex_line(const Element& element, const ContainerParams& params);
+// Those two extents, width and height: the line's padding within the constraint's bounds.
+inline std::array<float, 2> empty_flex_line_size(const Edges& padding, const LayoutConstraint& constraint) {
+  return {flex_line_extent(0.0f, padding[0], padding[2], constraint.min_width, constraint.max_width),
+          flex_line_extent(0.0f, padding[1], padding[3], constraint.min_height, constraint.max_height)};
+}
+// The node the flex pass makes of a line with nothing in its flow, without the steps that would
+// measure, place and total nothing.
+LayoutNode empty_flex_line_node(const PassRequest& request);
 
 // Runs the mode the parameters ask for.
 LayoutNode layout_flex(const PassRequest& request);

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "framework/base/fatal.h"
-#include "framework/ui/layout/container_node.h"
 #include "framework/ui/layout/flex_pass.h"
 #include "framework/ui/layout/font_resolution.h"
 #include "framework/ui/layout/grid_layout.h"
@@ -260,9 +259,7 @@ LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& ele
   LayoutConstraint read = prologue.inner;
   if (is_empty_flex_line(element, prologue.route.params)) {
     // Its node is its size: every constraint that gives the same size lays it out alike.
-    const Edges& p = reads.padding;
-    const float width = flex_line_extent(0.0f, p[0], p[2], read.min_width, read.max_width);
-    const float height = flex_line_extent(0.0f, p[1], p[3], read.min_height, read.max_height);
+    const auto [width, height] = empty_flex_line_size(reads.padding, read);
     read = LayoutConstraint{width, width, height, height};
   }
   return LaidInputKey{&element, style.identity(), theme.get(), read, x, y, rtl};
@@ -335,15 +332,9 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   LayoutNode node = [&] {
     const ScopedLayoutDirection inherited(direction);
     if (laid_kind && is_empty_flex_line(element, prologue.route.params)) {
-      // What the flex pass makes of a line with nothing in it, without the steps that would
-      // measure, place and total nothing.
-      const PassRequest request{element,        resolved,     theme,        cache, prologue.received,
-                                prologue.inner, reads.margin, reads.padding, x,     y,
-                                prologue.route.params};
-      const LayoutConstraint& f = prologue.inner;
-      const Edges& p = reads.padding;
-      return container_node(request, flex_line_extent(0.0f, p[0], p[2], f.min_width, f.max_width),
-                            flex_line_extent(0.0f, p[1], p[3], f.min_height, f.max_height), {});
+      // What the flex pass makes of it, without the prologue's run of the pass.
+      return empty_flex_line_node(PassRequest{element, resolved, theme, cache, prologue.received, prologue.inner,
+                                              reads.margin, reads.padding, x, y, prologue.route.params});
     }
     if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
     return layout_element(element, resolved, theme, cache, constraint, x, y);
