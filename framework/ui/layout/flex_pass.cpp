@@ -281,10 +281,11 @@ FlexContent flex_content(const PassRequest& request) {
   }
   const LayoutConstraint& f = request.constraint;
   const Edges& p = request.padding;
-  content.max_width = max_extent(f.max_width - (p[0] + p[2]), 0.0f);
-  content.max_height = max_extent(f.max_height - (p[1] + p[3]), 0.0f);
-  content.min_width = min_extent(f.min_width, content.max_width);
-  content.min_height = min_extent(f.min_height, content.max_height);
+  const LayoutConstraint inner = inset_constraint(f, p[0] + p[2], p[1] + p[3]);
+  content.max_width = inner.max_width;
+  content.max_height = inner.max_height;
+  content.min_width = inner.min_width;
+  content.min_height = inner.min_height;
   content.gap = max_extent(request.style.gap(), 0.0f);
   content.children = order_children(request.element.children);
   return content;

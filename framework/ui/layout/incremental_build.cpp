@@ -44,12 +44,7 @@ bool input_differs(const LayoutConstraint& remembered, const LayoutConstraint& g
 // margins, narrowed by its style, as the driver's prologue does.
 LayoutConstraint restyle_content_constraint(const LayoutNode& node) {
   const Edges& m = node.style.margin();
-  LayoutConstraint c = node.constraint;
-  c.max_width = std::fmax(c.max_width - (m[0] + m[2]), 0.0f);
-  c.max_height = std::fmax(c.max_height - (m[1] + m[3]), 0.0f);
-  c.min_width = std::fmin(c.min_width, c.max_width);
-  c.min_height = std::fmin(c.min_height, c.max_height);
-  return constrain_by_style(node.style, c);
+  return constrain_by_style(node.style, inset_constraint(node.constraint, m[0] + m[2], m[1] + m[3]));
 }
 
 void reflow_text(LayoutNode& node, std::string_view text, std::uint32_t max_lines, float default_size) {

@@ -57,6 +57,17 @@ inline LayoutConstraint ordered_constraint(LayoutConstraint c) {
   return c;
 }
 
+// The constraint with `horizontal` and `vertical` room taken off (a box's margins or its
+// padding): the maximums come down, not below 0, and the minimums follow them down.
+inline LayoutConstraint inset_constraint(const LayoutConstraint& c, float horizontal, float vertical) {
+  LayoutConstraint inner;
+  inner.max_width = max_extent(c.max_width - horizontal, 0.0f);
+  inner.max_height = max_extent(c.max_height - vertical, 0.0f);
+  inner.min_width = min_extent(c.min_width, inner.max_width);
+  inner.min_height = min_extent(c.min_height, inner.max_height);
+  return inner;
+}
+
 // Two bounds closer than one unit in the last place of 1.0 make a tight axis.
 inline constexpr float kTightEpsilon = 1.1920929e-7f;
 inline bool is_tight(float minimum, float maximum) { return std::fabs(minimum - maximum) < kTightEpsilon; }

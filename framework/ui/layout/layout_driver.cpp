@@ -101,12 +101,7 @@ LayoutNode run_pass(LayoutPass pass, const PassRequest& request) {
 
 // Prologue step 3: the margins come off the maximums, and the minimums follow them down.
 LayoutConstraint without_margins(const LayoutConstraint& c, const Edges& m) {
-  LayoutConstraint inner;
-  inner.max_width = max_extent(c.max_width - (m[0] + m[2]), 0.0f);
-  inner.max_height = max_extent(c.max_height - (m[1] + m[3]), 0.0f);
-  inner.min_width = min_extent(c.min_width, inner.max_width);
-  inner.min_height = min_extent(c.min_height, inner.max_height);
-  return inner;
+  return inset_constraint(c, m[0] + m[2], m[1] + m[3]);
 }
 
 // The style's own theme (null when it sets none), else the inherited one, else the current one
