@@ -97,6 +97,12 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
     const int copies = keyboard->copies;
     auto inserter = inserter_with({SelectionStrategy::Accessibility, SelectionStrategy::ClipboardCopy});
     auto capture = inserter.capture_selection();
+    // As for the field above: a loaded machine can hide the entry from the bus for a moment, and
+    // the answer once the bus shows it again is the password.
+    for (int tries = 0; tries < 20 && !capture && capture.error().is<InsertionError::SecureStateUnknown>(); ++tries) {
+      ASSERT_TRUE(accessibility_sees_focus(true)) << "the accessibility bus lost the focused password entry";
+      capture = inserter.capture_selection();
+    }
     ASSERT_FALSE(capture.has_value());
     EXPECT_TRUE(capture.error().is<InsertionError::SecureField>()) << to_string(capture.error());
     auto context = inserter.read_field_context(ContextRequest{std::nullopt, 100, 100});
