@@ -432,16 +432,19 @@ Transfer::Progress Transfer::progress_taking_head(Head* head) {
   return Progress{view_.head_done, view_.done, view_.result};
 }
 
-std::optional<std::string> Transfer::pop_chunk(bool* want_unpause, Progress* progress) {
+std::optional<std::string> Transfer::pop_chunk(bool* want_unpause, Progress* progress, bool* ended) {
   std::lock_guard lock(mutex_);
+  const bool ended_well = view_.done && view_.result == CURLE_OK;
   if (next_chunk_ == chunks_.size()) {
     *progress = Progress{view_.head_done, view_.done, view_.result};
+    *ended = ended_well;
     return std::nullopt;
   }
   std::string chunk = std::move(chunks_[next_chunk_++]);
   if (next_chunk_ == chunks_.size()) {
     chunks_.clear();
     next_chunk_ = 0;
+    *ended = ended_well;
   }
   buffered_ -= chunk.size();
   if (paused_ && buffered_ < kResumeBelow) {

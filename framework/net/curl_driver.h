@@ -127,8 +127,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   Progress progress_taking_head(Head* head);
   // Pops the next body piece; nothing when none is waiting, and then `*progress` says how far
   // the transfer is (read under the same lock). Sets `*want_unpause` when the transfer was paused
-  // and the buffer is now low.
-  std::optional<std::string> pop_chunk(bool* want_unpause, Progress* progress);
+  // and the buffer is now low, and `*ended` when the body has ended well with nothing left to pop
+  // (after this piece, or with none), so that its reader need not look again.
+  std::optional<std::string> pop_chunk(bool* want_unpause, Progress* progress, bool* ended);
   HttpError error_now() const;
 
   const vesk_runtime::Notify& notify() const { return notify_; }
