@@ -417,6 +417,54 @@ TEST_F(HttpClientTest, StreamedChunksArriveOneByOne) {
   EXPECT_EQ(seen, (std::vector<std::string>{"data: one\n\n", "data: two\n\n", "data: three\n\n"}));
 }
 
+enum class BodyReader { All, UpToSix, WithinEleven, WithinTen, PieceByPiece };
+
+// One read of the body the way `reader` says (nothing: a body past read_within's limit), then
+// read_all for whatever is left.
+asio::awaitable<std::pair<std::optional<std::string>, std::string>> read_then_rest(std::shared_ptr<HttpClient> client,
+                                                                                 std::string url, BodyReader reader) {
+  auto response = co_await client->send(HttpRequest::get(std::move(url)));
+  if (!response) co_return std::pair{std::optional<std::string>("no response"), std::string()};
+  std::optional<std::string> first;
+  switch (reader) {
+    case BodyReader::All: first = (co_await response->read_all()).value_or("failed"); break;
+    case BodyReader::UpToSix: first = (co_await response->read_up_to(6)).value_or("failed"); break;
+    case BodyReader::WithinEleven: first = (co_await response->read_within(11)).value_or("failed"); break;
+    case BodyReader::WithinTen: first = (co_await response->read_within(10)).value_or("failed"); break;
+    case BodyReader::PieceByPiece:
+      first.emplace();
+      for (;;) {
+        auto chunk = co_await response->next_chunk();
+        if (!chunk || !*chunk) break;
+        *first += **chunk;
+      }
+      break;
+  }
+  co_return std::pair{first, (co_await response->read_all()).value_or("failed")};
+}
+
+TEST_F(HttpClientTest, EachReaderTakesABodyInPiecesToItsEndAndNothingAfterIt) {
+  // The later pieces come after the reader has taken the ones before.
+  HttpServer server({.replies = {HttpReply{.chunks = {{"one"}, {"two", 20ms}, {"three", 20ms}}}}});
+  auto c = client();
+  struct Case {
+    BodyReader reader;
+    std::optional<std::string> first;
+    std::string rest;
+  } cases[] = {
+      {BodyReader::All, "onetwothree", ""},
+      {BodyReader::UpToSix, "onetwo", "three"},
+      {BodyReader::WithinEleven, "onetwothree", ""},
+      {BodyReader::WithinTen, std::nullopt, ""},
+      {BodyReader::PieceByPiece, "onetwothree", ""},
+  };
+  for (const auto& k : cases) {
+    auto [first, rest] = runtime->block_on(read_then_rest(c, server.url("/"), k.reader)).value();
+    EXPECT_EQ(first, k.first) << static_cast<int>(k.reader);
+    EXPECT_EQ(rest, k.rest) << static_cast<int>(k.reader);
+  }
+}
+
 TEST_F(HttpClientTest, AbortingTheReaderClosesTheConnectionAtTheServer) {
   HttpServer server({.replies = {HttpReply{.chunks = {{"first"}}, .hold_body_open = true}}});
   auto c = client();
