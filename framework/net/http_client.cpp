@@ -179,10 +179,13 @@ asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpReq
   RemoveUnlessKept guard{transfer, link};
   detail::Transfer::Head head;
   for (;;) {
+    // Waits before it looks: the head is hardly ever in before the driver has read the socket,
+    // which it does once this coroutine lets go of the thread, and one that came at once (or a
+    // failure) has left its permit, so the wait ends at once then.
+    co_await transfer->notify().wait();
     const auto progress = transfer->progress_taking_head(&head);
     if (progress.head_done) break;
     if (progress.done) co_return std::unexpected(transfer->error_now());
-    co_await transfer->notify().wait();
   }
   guard.kept = true;  // from here on the guard leaves both alone, so they may be moved on
   co_return HttpResponse(std::move(transfer), std::move(link), head.status, std::move(head.headers),
