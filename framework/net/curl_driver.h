@@ -45,6 +45,15 @@ struct EasyHandle {
   // it, is never followed, so the next request to the same address need not set it again (each
   // setting copies it and frees the old copy).
   std::string url;
+  // `url` parsed, when it is an absolute http or https address that libcurl's parser takes: the
+  // handle is given it (CURLOPT_CURLU) instead of the text, so that a transfer copies the parts
+  // instead of parsing the address again (libcurl would parse it with the same flags). Its object
+  // is kept for the next address.
+  struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  };
+  std::unique_ptr<CURLU, UrlDeleter> parsed;
+  bool uses_parsed = false;  // the handle has `parsed` as its CURLOPT_CURLU now
   // Room for a transfer's list of body pieces, kept empty between transfers so that a new one
   // need not allocate it again.
   std::vector<std::string> spare_chunks;

@@ -291,6 +291,32 @@ TEST_F(HttpClientTest, RequestsToTheSameAddressGoOutEachTimeOnAKeptHandle) {
   }
 }
 
+// A kept handle goes to each request's own address whatever form the one before had: one the
+// client parses itself, one it leaves to libcurl as text (a scheme in capitals) and one that
+// libcurl refuses, which fails as it does on a new client.
+TEST_F(HttpClientTest, AKeptHandleGoesToEachAddressWhateverFormTheOneBeforeHad) {
+  HttpServer server;
+  const std::string upper = "HTTP://" + server.url("/upper").substr(std::string_view("http://").size());
+  const std::string malformed = "http://[::1/broken";
+  const std::vector<std::string> urls = {server.url("/a"), upper, server.url("/b"), malformed, server.url("/c"), upper};
+  auto kept = client();
+  for (const auto& url : urls) {
+    auto on_kept = runtime->block_on(exchange(kept, HttpRequest::get(url))).value();
+    auto on_fresh = runtime->block_on(exchange(client(), HttpRequest::get(url))).value();
+    ASSERT_EQ(on_kept.error.has_value(), on_fresh.error.has_value()) << url;
+    if (on_kept.error) {
+      EXPECT_EQ(on_kept.error->kind, on_fresh.error->kind) << url;
+      EXPECT_EQ(on_kept.error->message, on_fresh.error->message) << url;
+    } else {
+      EXPECT_EQ(on_kept.status, 200u) << url;
+    }
+  }
+  std::vector<std::string> targets;
+  for (const auto& r : server.requests()) targets.push_back(r.target);
+  // Each address twice: from the kept client, then from a new one.
+  EXPECT_EQ(targets, (std::vector<std::string>{"/a", "/a", "/upper", "/upper", "/b", "/b", "/c", "/c", "/upper", "/upper"}));
+}
+
 TEST_F(HttpClientTest, MultipartPartsKeepTheirOrderNamesAndTypes) {
   HttpServer server;
   vesk_net::Multipart form{{
