@@ -165,6 +165,7 @@ Transfer::~Transfer() {
     handle_->configured = false;
     handle_->socket_hooks = nullptr;
     handle_->url.clear();
+    handle_->uses_parsed = false;
   }
   handle_->transfer = nullptr;
   chunks_.clear();
@@ -233,6 +234,31 @@ void Transfer::set_client_options(const HttpClientOptions& options) {
   if (pool_->share()) curl_easy_setopt(e, CURLOPT_SHARE, pool_->share());
 }
 
+namespace {
+// Gives the handle its address: parsed here when libcurl would parse it as it is (an absolute
+// http or https address; others, and any it refuses, go as text, for libcurl to take or refuse
+// as before). The text option is cleared first, which makes the next transfer take the address
+// from the parsed one.
+bool set_url(EasyHandle& handle, const std::string& url) {
+  const std::string_view text = url;
+  if (text.starts_with("http://") || text.starts_with("https://")) {
+    if (!handle.parsed) handle.parsed.reset(curl_url());
+    if (handle.parsed && curl_url_set(handle.parsed.get(), CURLUPART_URL, url.c_str(),
+                                      CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+      curl_easy_setopt(handle.easy, CURLOPT_URL, nullptr);
+      curl_easy_setopt(handle.easy, CURLOPT_CURLU, handle.parsed.get());
+      handle.uses_parsed = true;
+      return true;
+    }
+  }
+  if (handle.uses_parsed) {
+    curl_easy_setopt(handle.easy, CURLOPT_CURLU, nullptr);
+    handle.uses_parsed = false;
+  }
+  return curl_easy_setopt(handle.easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+}
+}  // namespace
+
 std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest&& request) {
   auto invalid = [](std::string message) { return HttpError{HttpErrorKind::InvalidRequest, std::move(message), false}; };
   if (!easy_) return invalid("cannot create a transfer");
@@ -268,7 +294,7 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   CURL* e = easy_;
   if (!same_url) {
     handle_->url.clear();
-    if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
+    if (!set_url(*handle_, request.url)) return invalid("invalid URL");
     handle_->url = request.url;
   }
   if (method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
@@ -432,16 +458,19 @@ Transfer::Progress Transfer::progress_taking_head(Head* head) {
   return Progress{view_.head_done, view_.done, view_.result};
 }
 
-std::optional<std::string> Transfer::pop_chunk(bool* want_unpause, Progress* progress) {
+std::optional<std::string> Transfer::pop_chunk(bool* want_unpause, Progress* progress, bool* ended) {
   std::lock_guard lock(mutex_);
+  const bool ended_well = view_.done && view_.result == CURLE_OK;
   if (next_chunk_ == chunks_.size()) {
     *progress = Progress{view_.head_done, view_.done, view_.result};
+    *ended = ended_well;
     return std::nullopt;
   }
   std::string chunk = std::move(chunks_[next_chunk_++]);
   if (next_chunk_ == chunks_.size()) {
     chunks_.clear();
     next_chunk_ = 0;
+    *ended = ended_well;
   }
   buffered_ -= chunk.size();
   if (paused_ && buffered_ < kResumeBelow) {

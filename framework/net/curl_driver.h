@@ -45,6 +45,15 @@ struct EasyHandle {
   // it, is never followed, so the next request to the same address need not set it again (each
   // setting copies it and frees the old copy).
   std::string url;
+  // `url` parsed, when it is an absolute http or https address that libcurl's parser takes: the
+  // handle is given it (CURLOPT_CURLU) instead of the text, so that a transfer copies the parts
+  // instead of parsing the address again (libcurl would parse it with the same flags). Its object
+  // is kept for the next address.
+  struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  };
+  std::unique_ptr<CURLU, UrlDeleter> parsed;
+  bool uses_parsed = false;  // the handle has `parsed` as its CURLOPT_CURLU now
   // Room for a transfer's list of body pieces, kept empty between transfers so that a new one
   // need not allocate it again.
   std::vector<std::string> spare_chunks;
@@ -127,8 +136,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   Progress progress_taking_head(Head* head);
   // Pops the next body piece; nothing when none is waiting, and then `*progress` says how far
   // the transfer is (read under the same lock). Sets `*want_unpause` when the transfer was paused
-  // and the buffer is now low.
-  std::optional<std::string> pop_chunk(bool* want_unpause, Progress* progress);
+  // and the buffer is now low, and `*ended` when the body has ended well with nothing left to pop
+  // (after this piece, or with none), so that its reader need not look again.
+  std::optional<std::string> pop_chunk(bool* want_unpause, Progress* progress, bool* ended);
   HttpError error_now() const;
 
   const vesk_runtime::Notify& notify() const { return notify_; }

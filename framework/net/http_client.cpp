@@ -54,9 +54,10 @@ HttpResponse::HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shar
 HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
 HttpResponse& HttpResponse::operator=(HttpResponse&& other) noexcept {
   if (this != &other) {
-    if (transfer_ && link_) remove_unless_finished(link_, transfer_);
+    if (transfer_ && link_ && !ended_) remove_unless_finished(link_, transfer_);
     transfer_ = std::move(other.transfer_);
     link_ = std::move(other.link_);
+    ended_ = other.ended_;
     status_ = other.status_;
     headers_ = std::move(other.headers_);
     version_ = std::move(other.version_);
@@ -65,7 +66,7 @@ HttpResponse& HttpResponse::operator=(HttpResponse&& other) noexcept {
 }
 
 HttpResponse::~HttpResponse() {
-  if (transfer_ && link_) remove_unless_finished(link_, transfer_);
+  if (transfer_ && link_ && !ended_) remove_unless_finished(link_, transfer_);
 }
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
@@ -75,9 +76,11 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 std::optional<std::expected<std::optional<std::string>, HttpError>> HttpResponse::chunk_now(
     const std::shared_ptr<detail::Transfer>& transfer) {
+  if (ended_) return std::optional<std::string>();
   bool want_unpause = false;
   detail::Transfer::Progress progress;
-  if (auto chunk = transfer->pop_chunk(&want_unpause, &progress)) {
+  auto chunk = transfer->pop_chunk(&want_unpause, &progress, &ended_);
+  if (chunk) {
     if (want_unpause) link_->submit(Command{Command::Op::Unpause, transfer});
     return std::optional<std::string>(std::move(*chunk));
   }
@@ -102,7 +105,8 @@ asio::awaitable<std::expected<std::string, HttpError>> HttpResponse::read_all() 
 asio::awaitable<std::expected<std::string, HttpError>> HttpResponse::read_up_to(std::size_t limit) {
   auto transfer = transfer_;
   std::string read;
-  while (read.size() < limit) {
+  // Stops at the last piece when the transfer has already ended: no second look for the end.
+  while (read.size() < limit && !ended_) {
     // Pieces that are there already are taken without a coroutine of next_chunk's for each.
     auto chunk = chunk_now(transfer);
     if (!chunk) {
@@ -175,10 +179,13 @@ asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpReq
   RemoveUnlessKept guard{transfer, link};
   detail::Transfer::Head head;
   for (;;) {
+    // Waits before it looks: the head is hardly ever in before the driver has read the socket,
+    // which it does once this coroutine lets go of the thread, and one that came at once (or a
+    // failure) has left its permit, so the wait ends at once then.
+    co_await transfer->notify().wait();
     const auto progress = transfer->progress_taking_head(&head);
     if (progress.head_done) break;
     if (progress.done) co_return std::unexpected(transfer->error_now());
-    co_await transfer->notify().wait();
   }
   guard.kept = true;  // from here on the guard leaves both alone, so they may be moved on
   co_return HttpResponse(std::move(transfer), std::move(link), head.status, std::move(head.headers),

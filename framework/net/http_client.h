@@ -123,6 +123,9 @@ class HttpResponse {
 
   std::shared_ptr<detail::Transfer> transfer_;
   std::shared_ptr<detail::DriverLink> link_;
+  // The whole body has been handed out and the transfer ended well: later reads end at once, and
+  // dropping the response has nothing to remove.
+  bool ended_ = false;
   unsigned status_ = 0;
   std::vector<Header> headers_;
   std::string version_;

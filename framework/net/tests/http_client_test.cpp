@@ -291,6 +291,32 @@ TEST_F(HttpClientTest, RequestsToTheSameAddressGoOutEachTimeOnAKeptHandle) {
   }
 }
 
+// A kept handle goes to each request's own address whatever form the one before had: one the
+// client parses itself, one it leaves to libcurl as text (a scheme in capitals) and one that
+// libcurl refuses, which fails as it does on a new client.
+TEST_F(HttpClientTest, AKeptHandleGoesToEachAddressWhateverFormTheOneBeforeHad) {
+  HttpServer server;
+  const std::string upper = "HTTP://" + server.url("/upper").substr(std::string_view("http://").size());
+  const std::string malformed = "http://[::1/broken";
+  const std::vector<std::string> urls = {server.url("/a"), upper, server.url("/b"), malformed, server.url("/c"), upper};
+  auto kept = client();
+  for (const auto& url : urls) {
+    auto on_kept = runtime->block_on(exchange(kept, HttpRequest::get(url))).value();
+    auto on_fresh = runtime->block_on(exchange(client(), HttpRequest::get(url))).value();
+    ASSERT_EQ(on_kept.error.has_value(), on_fresh.error.has_value()) << url;
+    if (on_kept.error) {
+      EXPECT_EQ(on_kept.error->kind, on_fresh.error->kind) << url;
+      EXPECT_EQ(on_kept.error->message, on_fresh.error->message) << url;
+    } else {
+      EXPECT_EQ(on_kept.status, 200u) << url;
+    }
+  }
+  std::vector<std::string> targets;
+  for (const auto& r : server.requests()) targets.push_back(r.target);
+  // Each address twice: from the kept client, then from a new one.
+  EXPECT_EQ(targets, (std::vector<std::string>{"/a", "/a", "/upper", "/upper", "/b", "/b", "/c", "/c", "/upper", "/upper"}));
+}
+
 TEST_F(HttpClientTest, MultipartPartsKeepTheirOrderNamesAndTypes) {
   HttpServer server;
   vesk_net::Multipart form{{
@@ -415,6 +441,54 @@ TEST_F(HttpClientTest, StreamedChunksArriveOneByOne) {
   HttpServer server({.replies = {vesk_loopback::sse_reply({"data: one\n\n", "data: two\n\n", "data: three\n\n"}, 30ms)}});
   auto seen = runtime->block_on(chunks_until_end(client(), server.url("/v1/responses"), &server)).value();
   EXPECT_EQ(seen, (std::vector<std::string>{"data: one\n\n", "data: two\n\n", "data: three\n\n"}));
+}
+
+enum class BodyReader { All, UpToSix, WithinEleven, WithinTen, PieceByPiece };
+
+// One read of the body the way `reader` says (nothing: a body past read_within's limit), then
+// read_all for whatever is left.
+asio::awaitable<std::pair<std::optional<std::string>, std::string>> read_then_rest(std::shared_ptr<HttpClient> client,
+                                                                                 std::string url, BodyReader reader) {
+  auto response = co_await client->send(HttpRequest::get(std::move(url)));
+  if (!response) co_return std::pair{std::optional<std::string>("no response"), std::string()};
+  std::optional<std::string> first;
+  switch (reader) {
+    case BodyReader::All: first = (co_await response->read_all()).value_or("failed"); break;
+    case BodyReader::UpToSix: first = (co_await response->read_up_to(6)).value_or("failed"); break;
+    case BodyReader::WithinEleven: first = (co_await response->read_within(11)).value_or("failed"); break;
+    case BodyReader::WithinTen: first = (co_await response->read_within(10)).value_or("failed"); break;
+    case BodyReader::PieceByPiece:
+      first.emplace();
+      for (;;) {
+        auto chunk = co_await response->next_chunk();
+        if (!chunk || !*chunk) break;
+        *first += **chunk;
+      }
+      break;
+  }
+  co_return std::pair{first, (co_await response->read_all()).value_or("failed")};
+}
+
+TEST_F(HttpClientTest, EachReaderTakesABodyInPiecesToItsEndAndNothingAfterIt) {
+  // The later pieces come after the reader has taken the ones before.
+  HttpServer server({.replies = {HttpReply{.chunks = {{"one"}, {"two", 20ms}, {"three", 20ms}}}}});
+  auto c = client();
+  struct Case {
+    BodyReader reader;
+    std::optional<std::string> first;
+    std::string rest;
+  } cases[] = {
+      {BodyReader::All, "onetwothree", ""},
+      {BodyReader::UpToSix, "onetwo", "three"},
+      {BodyReader::WithinEleven, "onetwothree", ""},
+      {BodyReader::WithinTen, std::nullopt, ""},
+      {BodyReader::PieceByPiece, "onetwothree", ""},
+  };
+  for (const auto& k : cases) {
+    auto [first, rest] = runtime->block_on(read_then_rest(c, server.url("/"), k.reader)).value();
+    EXPECT_EQ(first, k.first) << static_cast<int>(k.reader);
+    EXPECT_EQ(rest, k.rest) << static_cast<int>(k.reader);
+  }
 }
 
 TEST_F(HttpClientTest, AbortingTheReaderClosesTheConnectionAtTheServer) {
