@@ -10,10 +10,6 @@ namespace {
 
 std::size_t chunk_count(std::size_t rows) { return (rows + CHUNK_ROWS - 1) / CHUNK_ROWS; }
 
-void clamp_all(std::span<Tick> ticks, Tick now) {
-  for (Tick& tick : ticks) tick = clamped_tick(tick, now);
-}
-
 // Room for one more chunk entry, growing as push_back would.
 template <class Entry>
 void reserve_chunk_entry(std::vector<Entry>& entries) {
@@ -49,8 +45,10 @@ void ColumnTicks::check_ticks(Tick now) {
     ticks.changed = clamped_tick(ticks.changed, now);
   }
   for (ChunkState& state : chunk_states_) state.tick = clamped_tick(state.tick, now);
-  clamp_all(chunk_added_max_, now);
-  clamp_all(chunk_changed_max_, now);
+  for (TickPair& maxima : chunk_max_) {
+    maxima.added = clamped_tick(maxima.added, now);
+    maxima.changed = clamped_tick(maxima.changed, now);
+  }
 }
 
 void ColumnTicks::flush_pending(Tick now) {
@@ -63,8 +61,7 @@ void ColumnTicks::clear() {
   clear_values();
   row_ticks_.clear();
   chunk_states_.clear();
-  chunk_added_max_.clear();
-  chunk_changed_max_.clear();
+  chunk_max_.clear();
 }
 
 void ColumnTicks::apply_chunk_mark(std::size_t chunk, Tick now) {
@@ -82,15 +79,13 @@ void ColumnTicks::reserve_rows(std::size_t capacity) {
   row_ticks_.reserve(capacity);
   if (row_ticks_.size() % CHUNK_ROWS == 0) {
     reserve_chunk_entry(chunk_states_);
-    reserve_chunk_entry(chunk_added_max_);
-    reserve_chunk_entry(chunk_changed_max_);
+    reserve_chunk_entry(chunk_max_);
   }
 }
 
 void ColumnTicks::open_chunk(Tick added, Tick now) {
   chunk_states_.push_back({});
-  chunk_added_max_.push_back(added);
-  chunk_changed_max_.push_back(now);
+  chunk_max_.push_back({added, now});
 }
 
 void ColumnTicks::push_ticks_with_marks(Tick added, Tick changed, Tick now) {
@@ -101,12 +96,14 @@ void ColumnTicks::push_ticks_with_marks(Tick added, Tick changed, Tick now) {
   } else {
     chunk_states_.push_back({});
   }
-  ChunkTicks::note(chunk_added_max_, row, added, now);
+  // The chunk maxima as ChunkTicks::note keeps a maximum array, both at once.
   if (row % CHUNK_ROWS == 0) {
-    chunk_changed_max_.push_back(now);
+    chunk_max_.push_back({added, now});
   } else {
-    vesk::check_index(row / CHUNK_ROWS, chunk_changed_max_.size());
-    chunk_changed_max_[row / CHUNK_ROWS] = now;
+    vesk::check_index(row / CHUNK_ROWS, chunk_max_.size());
+    TickPair& maxima = chunk_max_[row / CHUNK_ROWS];
+    maxima.added = newer_tick(added, maxima.added, now);
+    maxima.changed = now;
   }
   row_ticks_.push_back({added, changed});
 }
@@ -120,8 +117,9 @@ void ColumnTicks::take_ticks_with_marks(std::size_t row, Tick now) {
     // row moved into it.
     const std::size_t chunk = row / CHUNK_ROWS;
     flush_chunk_ticks(chunk, now);
-    chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
-    chunk_changed_max_[chunk] = newer_tick(changed, chunk_changed_max_[chunk], now);
+    TickPair& maxima = chunk_max_[chunk];
+    maxima.added = newer_tick(added, maxima.added, now);
+    maxima.changed = newer_tick(changed, maxima.changed, now);
     row_ticks_.rows()[row] = {added, changed};
   }
   row_ticks_.pop_back();
@@ -151,8 +149,7 @@ void ColumnTicks::set_chunk_state_for_testing(std::size_t chunk, ChunkState stat
 void ColumnTicks::cut_chunks(std::size_t rows) {
   const std::size_t chunks = chunk_count(rows);
   if (chunk_states_.size() > chunks) chunk_states_.resize(chunks);
-  if (chunk_added_max_.size() > chunks) chunk_added_max_.resize(chunks);
-  if (chunk_changed_max_.size() > chunks) chunk_changed_max_.resize(chunks);
+  if (chunk_max_.size() > chunks) chunk_max_.resize(chunks);
 }
 
 void ZstColumn::swap_remove(std::size_t row, Tick now) {

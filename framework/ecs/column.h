@@ -6,9 +6,10 @@
 // Everything that does not depend on the value type lives once, in ColumnTicks: the chunk flush,
 // the changed-tick read, the tick slices, check_ticks, the pending flag, clear, and all of the
 // zero-sized column. Column<T> adds only the value array. The field order of a column is
-// values, (added, changed) pairs, chunk states, chunk added maxima, chunk changed maxima, pending
-// flag; the last five sit in the base. A row's two ticks are side by side rather than in two
-// arrays: a row move touches one tick line per row instead of two, and carries both in one move.
+// values, (added, changed) pairs, chunk states, (added, changed) chunk maxima, pending flag; the
+// last four sit in the base. A row's two ticks are side by side rather than in two arrays, and so
+// are a chunk's two maxima: a row move touches one line of each instead of two, and carries a row's
+// ticks in one move.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -76,8 +77,8 @@ class ErasedColumn {
   // The rows' own changed ticks, without pending chunk marks.
   virtual ChangedTicks changed_ticks() const = 0;
   virtual std::span<const ChunkState> chunk_states() const = 0;
-  virtual std::span<const Tick> chunk_added_max() const = 0;
-  virtual std::span<const Tick> chunk_changed_max() const = 0;
+  virtual AddedTicks chunk_added_max() const = 0;
+  virtual ChangedTicks chunk_changed_max() const = 0;
   // Pulls every tick older than MAX_TICK_AGE forward to exactly that age.
   virtual void check_ticks(Tick now) = 0;
   virtual void mark_pending() = 0;
@@ -150,8 +151,8 @@ class ColumnTicks : public ErasedColumn {
   AddedTicks added_ticks() const final { return {row_ticks_.rows(), row_ticks_.size()}; }
   ChangedTicks changed_ticks() const final { return {row_ticks_.rows(), row_ticks_.size()}; }
   std::span<const ChunkState> chunk_states() const final { return chunk_states_; }
-  std::span<const Tick> chunk_added_max() const final { return chunk_added_max_; }
-  std::span<const Tick> chunk_changed_max() const final { return chunk_changed_max_; }
+  AddedTicks chunk_added_max() const final { return {chunk_max_.data(), chunk_max_.size()}; }
+  ChangedTicks chunk_changed_max() const final { return {chunk_max_.data(), chunk_max_.size()}; }
   void check_ticks(Tick now) final;
   void move_row(std::size_t row, ErasedColumn& destination, Tick now) final {
     // Every column is a ColumnTicks; a destination of another column type stops in check_move.
@@ -209,11 +210,13 @@ class ColumnTicks : public ErasedColumn {
     return state.pending == 1 ? newer_tick(state.tick, own, now) : own;
   }
   // Every chunk's changed maximum becomes `tick`, once, before a writer visits all of its rows.
-  void raise_changed_maxima(Tick tick) { std::fill(chunk_changed_max_.begin(), chunk_changed_max_.end(), tick); }
+  void raise_changed_maxima(Tick tick) {
+    for (TickPair& maxima : chunk_max_) maxima.changed = tick;
+  }
   // The tick arrays a write handle stores into directly; a writer that changes a row stores its
   // tick into the row's entry and into its chunk's maximum, as mark_changed does.
   ChangedTicksMut changed_ticks_mut() { return {row_ticks_.rows(), row_ticks_.size()}; }
-  std::span<Tick> chunk_changed_max_mut() { return chunk_changed_max_; }
+  ChangedTicksMut chunk_changed_max_mut() { return {chunk_max_.data(), chunk_max_.size()}; }
 
   // Nothing in the system sets a chunk's pending mark yet; tests set one to check how it is honoured.
   void set_chunk_state_for_testing(std::size_t chunk, ChunkState state);
@@ -247,7 +250,7 @@ class ColumnTicks : public ErasedColumn {
   void set_changed_tick(std::size_t row, Tick tick) {
     vesk::check_index(row, row_ticks_.size());
     row_ticks_.rows()[row].changed = tick;
-    chunk_changed_max_[row / CHUNK_ROWS] = tick;
+    chunk_max_[row / CHUNK_ROWS].changed = tick;
   }
   // The value half of a row move: the row's value is appended to `destination`, a column of this
   // type, and the last row's value fills its place. The caller has checked the row and the type.
@@ -289,8 +292,9 @@ class ColumnTicks : public ErasedColumn {
     if (row % CHUNK_ROWS == 0) [[unlikely]] {
       open_chunk(ticks.added, now);
     } else {
-      raise_maximum(chunk_added_max_[chunk], ticks.added, now);
-      chunk_changed_max_[chunk] = now;
+      TickPair& maxima = chunk_max_[chunk];
+      raise_maximum(maxima.added, ticks.added, now);
+      maxima.changed = now;
     }
     // Every caller has made room (make_room_for_row), which tests exactly this capacity.
     row_ticks_.push_back_in_room(ticks);
@@ -305,8 +309,9 @@ class ColumnTicks : public ErasedColumn {
       prefetch_below(rows, last);
       const TickPair ticks = rows[last];
       const std::size_t chunk = row / CHUNK_ROWS;
-      raise_maximum(chunk_added_max_[chunk], ticks.added, now);
-      raise_maximum(chunk_changed_max_[chunk], ticks.changed, now);
+      TickPair& maxima = chunk_max_[chunk];
+      raise_maximum(maxima.added, ticks.added, now);
+      raise_maximum(maxima.changed, ticks.changed, now);
       rows[row] = ticks;
     }
     row_ticks_.pop_back();
@@ -331,8 +336,8 @@ class ColumnTicks : public ErasedColumn {
 
   RowTicks row_ticks_;
   std::vector<ChunkState> chunk_states_;
-  std::vector<Tick> chunk_added_max_;
-  std::vector<Tick> chunk_changed_max_;
+  // Per chunk, its added and its changed maximum side by side, as the rows' ticks are.
+  std::vector<TickPair> chunk_max_;
   std::uint8_t pending_ = 0;
 };
 
