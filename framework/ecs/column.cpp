@@ -10,10 +10,6 @@ namespace {
 
 std::size_t chunk_count(std::size_t rows) { return (rows + CHUNK_ROWS - 1) / CHUNK_ROWS; }
 
-void clamp_all(std::span<Tick> ticks, Tick now) {
-  for (Tick& tick : ticks) tick = clamped_tick(tick, now);
-}
-
 // Room for one more chunk entry, growing as push_back would.
 template <class Entry>
 void reserve_chunk_entry(std::vector<Entry>& entries) {
@@ -23,12 +19,10 @@ void reserve_chunk_entry(std::vector<Entry>& entries) {
 }  // namespace
 
 RowTicks::RowTicks(const RowTicks& other)
-    : buffer_(other.capacity_ == 0 ? nullptr : std::make_unique<Tick[]>(2 * other.capacity_)),
-      changed_(buffer_.get() + other.capacity_),
+    : rows_(other.capacity_ == 0 ? nullptr : std::make_unique<TickPair[]>(other.capacity_)),
       size_(other.size_),
       capacity_(other.capacity_) {
-  std::copy_n(other.added(), size_, added());
-  std::copy_n(other.changed(), size_, changed());
+  std::copy_n(other.rows(), size_, rows());
 }
 
 RowTicks& RowTicks::operator=(const RowTicks& other) {
@@ -38,21 +32,23 @@ RowTicks& RowTicks::operator=(const RowTicks& other) {
 
 void RowTicks::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
-  if (capacity > SIZE_MAX / (2 * sizeof(Tick))) vesk::capacity_overflow();
-  auto buffer = std::make_unique_for_overwrite<Tick[]>(2 * capacity);
-  std::copy_n(added(), size_, buffer.get());
-  std::copy_n(changed(), size_, buffer.get() + capacity);
-  buffer_ = std::move(buffer);
-  changed_ = buffer_.get() + capacity;
+  if (capacity > SIZE_MAX / sizeof(TickPair)) vesk::capacity_overflow();
+  auto rows = std::make_unique_for_overwrite<TickPair[]>(capacity);
+  std::copy_n(rows_.get(), size_, rows.get());
+  rows_ = std::move(rows);
   capacity_ = capacity;
 }
 
 void ColumnTicks::check_ticks(Tick now) {
-  clamp_all({row_ticks_.added(), row_ticks_.size()}, now);
-  clamp_all({row_ticks_.changed(), row_ticks_.size()}, now);
+  for (TickPair& ticks : std::span<TickPair>(row_ticks_.rows(), row_ticks_.size())) {
+    ticks.added = clamped_tick(ticks.added, now);
+    ticks.changed = clamped_tick(ticks.changed, now);
+  }
   for (ChunkState& state : chunk_states_) state.tick = clamped_tick(state.tick, now);
-  clamp_all(chunk_added_max_, now);
-  clamp_all(chunk_changed_max_, now);
+  for (TickPair& maxima : chunk_max_) {
+    maxima.added = clamped_tick(maxima.added, now);
+    maxima.changed = clamped_tick(maxima.changed, now);
+  }
 }
 
 void ColumnTicks::flush_pending(Tick now) {
@@ -65,16 +61,15 @@ void ColumnTicks::clear() {
   clear_values();
   row_ticks_.clear();
   chunk_states_.clear();
-  chunk_added_max_.clear();
-  chunk_changed_max_.clear();
+  chunk_max_.clear();
 }
 
 void ColumnTicks::apply_chunk_mark(std::size_t chunk, Tick now) {
   ChunkState& state = chunk_states_[chunk];
   const std::size_t end = std::min(chunk * CHUNK_ROWS + CHUNK_ROWS, row_ticks_.size());
-  Tick* const changed = row_ticks_.changed();
+  TickPair* const rows = row_ticks_.rows();
   for (std::size_t row = chunk * CHUNK_ROWS; row < end; ++row) {
-    changed[row] = newer_tick(state.tick, changed[row], now);
+    rows[row].changed = newer_tick(state.tick, rows[row].changed, now);
   }
   state.pending = 0;
 }
@@ -84,15 +79,13 @@ void ColumnTicks::reserve_rows(std::size_t capacity) {
   row_ticks_.reserve(capacity);
   if (row_ticks_.size() % CHUNK_ROWS == 0) {
     reserve_chunk_entry(chunk_states_);
-    reserve_chunk_entry(chunk_added_max_);
-    reserve_chunk_entry(chunk_changed_max_);
+    reserve_chunk_entry(chunk_max_);
   }
 }
 
 void ColumnTicks::open_chunk(Tick added, Tick now) {
   chunk_states_.push_back({});
-  chunk_added_max_.push_back(added);
-  chunk_changed_max_.push_back(now);
+  chunk_max_.push_back({added, now});
 }
 
 void ColumnTicks::push_ticks_with_marks(Tick added, Tick changed, Tick now) {
@@ -103,29 +96,31 @@ void ColumnTicks::push_ticks_with_marks(Tick added, Tick changed, Tick now) {
   } else {
     chunk_states_.push_back({});
   }
-  ChunkTicks::note(chunk_added_max_, row, added, now);
+  // The chunk maxima as ChunkTicks::note keeps a maximum array, both at once.
   if (row % CHUNK_ROWS == 0) {
-    chunk_changed_max_.push_back(now);
+    chunk_max_.push_back({added, now});
   } else {
-    vesk::check_index(row / CHUNK_ROWS, chunk_changed_max_.size());
-    chunk_changed_max_[row / CHUNK_ROWS] = now;
+    vesk::check_index(row / CHUNK_ROWS, chunk_max_.size());
+    TickPair& maxima = chunk_max_[row / CHUNK_ROWS];
+    maxima.added = newer_tick(added, maxima.added, now);
+    maxima.changed = now;
   }
-  row_ticks_.push_back(added, changed);
+  row_ticks_.push_back({added, changed});
 }
 
 void ColumnTicks::take_ticks_with_marks(std::size_t row, Tick now) {
   const std::size_t last = row_ticks_.size() - 1;
   if (row != last) {
-    const Tick added = row_ticks_.added()[last];
+    const Tick added = row_ticks_.rows()[last].added;
     const Tick changed = changed_tick_at(last, now);
     // The destination chunk is materialised first, so its pending mark cannot later override the
     // row moved into it.
     const std::size_t chunk = row / CHUNK_ROWS;
     flush_chunk_ticks(chunk, now);
-    chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
-    chunk_changed_max_[chunk] = newer_tick(changed, chunk_changed_max_[chunk], now);
-    row_ticks_.added()[row] = added;
-    row_ticks_.changed()[row] = changed;
+    TickPair& maxima = chunk_max_[chunk];
+    maxima.added = newer_tick(added, maxima.added, now);
+    maxima.changed = newer_tick(changed, maxima.changed, now);
+    row_ticks_.rows()[row] = {added, changed};
   }
   row_ticks_.pop_back();
   if (last % CHUNK_ROWS == 0) cut_chunks(last);
@@ -134,9 +129,9 @@ void ColumnTicks::take_ticks_with_marks(std::size_t row, Tick now) {
 void ColumnTicks::move_ticks_with_marks(std::size_t row, ColumnTicks& destination, Tick now) {
   const Tick changed = changed_tick_at(row, now);
   if (destination.pending_ != 0) {
-    destination.push_ticks_with_marks(row_ticks_.added()[row], changed, now);
+    destination.push_ticks_with_marks(row_ticks_.rows()[row].added, changed, now);
   } else {
-    destination.append_ticks(row_ticks_.added()[row], changed, now);
+    destination.append_ticks({row_ticks_.rows()[row].added, changed}, now);
   }
   if (pending_ != 0) {
     take_ticks_with_marks(row, now);
@@ -154,8 +149,7 @@ void ColumnTicks::set_chunk_state_for_testing(std::size_t chunk, ChunkState stat
 void ColumnTicks::cut_chunks(std::size_t rows) {
   const std::size_t chunks = chunk_count(rows);
   if (chunk_states_.size() > chunks) chunk_states_.resize(chunks);
-  if (chunk_added_max_.size() > chunks) chunk_added_max_.resize(chunks);
-  if (chunk_changed_max_.size() > chunks) chunk_changed_max_.resize(chunks);
+  if (chunk_max_.size() > chunks) chunk_max_.resize(chunks);
 }
 
 void ZstColumn::swap_remove(std::size_t row, Tick now) {

@@ -6,8 +6,10 @@
 // Everything that does not depend on the value type lives once, in ColumnTicks: the chunk flush,
 // the changed-tick read, the tick slices, check_ticks, the pending flag, clear, and all of the
 // zero-sized column. Column<T> adds only the value array. The field order of a column is
-// values, added, changed, chunk states, chunk added maxima, chunk changed maxima, pending flag; the
-// last six sit in the base.
+// values, (added, changed) pairs, chunk states, (added, changed) chunk maxima, pending flag; the
+// last four sit in the base. A row's two ticks are side by side rather than in two arrays, and so
+// are a chunk's two maxima: a row move touches one line of each instead of two, and carries a row's
+// ticks in one move.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -71,12 +73,12 @@ class ErasedColumn {
   // which must be a column of the same type.
   virtual void move_row(std::size_t row, ErasedColumn& destination, Tick now) = 0;
   virtual ErasedRef get(std::size_t row) const = 0;
-  virtual std::span<const Tick> added_ticks() const = 0;
+  virtual AddedTicks added_ticks() const = 0;
   // The rows' own changed ticks, without pending chunk marks.
-  virtual std::span<const Tick> changed_ticks() const = 0;
+  virtual ChangedTicks changed_ticks() const = 0;
   virtual std::span<const ChunkState> chunk_states() const = 0;
-  virtual std::span<const Tick> chunk_added_max() const = 0;
-  virtual std::span<const Tick> chunk_changed_max() const = 0;
+  virtual AddedTicks chunk_added_max() const = 0;
+  virtual ChangedTicks chunk_changed_max() const = 0;
   // Pulls every tick older than MAX_TICK_AGE forward to exactly that age.
   virtual void check_ticks(Tick now) = 0;
   virtual void mark_pending() = 0;
@@ -92,22 +94,20 @@ class ErasedColumn {
   vesk::TypeIdentity column_type_;
 };
 
-// The added and the changed tick of every row: two arrays in one allocation that grow together.
-// A row move appends to both in every column it touches; one capacity check and no call does that,
-// where std::vector's append keeps its reallocation path, and often itself, out of line.
+// The added and the changed tick of every row, side by side in one array. A row move appends a
+// pair in every column it touches; one capacity check and no call does that, where std::vector's
+// append keeps its reallocation path, and often itself, out of line.
 class RowTicks {
  public:
   RowTicks() = default;
   RowTicks(const RowTicks& other);
   RowTicks& operator=(const RowTicks& other);
   RowTicks(RowTicks&& other) noexcept
-      : buffer_(std::move(other.buffer_)),
-        changed_(std::exchange(other.changed_, nullptr)),
+      : rows_(std::move(other.rows_)),
         size_(std::exchange(other.size_, 0)),
         capacity_(std::exchange(other.capacity_, 0)) {}
   RowTicks& operator=(RowTicks&& other) noexcept {
-    buffer_ = std::move(other.buffer_);
-    changed_ = std::exchange(other.changed_, nullptr);
+    rows_ = std::move(other.rows_);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     return *this;
@@ -116,35 +116,29 @@ class RowTicks {
 
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
-  Tick* added() { return buffer_.get(); }
-  const Tick* added() const { return buffer_.get(); }
-  Tick* changed() { return changed_; }
-  const Tick* changed() const { return changed_; }
+  TickPair* rows() { return rows_.get(); }
+  const TickPair* rows() const { return rows_.get(); }
 
-  [[gnu::always_inline]] void push_back(Tick added_tick, Tick changed_tick) {
+  [[gnu::always_inline]] void push_back(TickPair ticks) {
     if (size_ == capacity_) [[unlikely]] grow();
-    push_back_in_room(added_tick, changed_tick);
+    push_back_in_room(ticks);
   }
   // push_back for a caller that has made room (a column's make_room_for_row): no capacity test.
-  [[gnu::always_inline]] void push_back_in_room(Tick added_tick, Tick changed_tick) {
-    buffer_[size_] = added_tick;
-    changed_[size_] = changed_tick;
+  [[gnu::always_inline]] void push_back_in_room(TickPair ticks) {
+    rows_[size_] = ticks;
     ++size_;
   }
   void pop_back() { --size_; }
   void clear() { size_ = 0; }
   // The capacity a full buffer grows to: double, at least 8 rows.
   std::size_t grown_capacity() const { return std::max<std::size_t>(8, capacity_ * 2); }
-  // Room for at least `capacity` rows, keeping both arrays.
+  // Room for at least `capacity` rows, keeping the rows held.
   void reserve(std::size_t capacity);
 
  private:
   void grow() { reserve(grown_capacity()); }
 
-  std::unique_ptr<Tick[]> buffer_;
-  // The changed array, `capacity_` entries into the buffer, kept as a pointer: every row move reads
-  // and writes it, and would otherwise compute it from the capacity each time.
-  Tick* changed_ = nullptr;
+  std::unique_ptr<TickPair[]> rows_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
@@ -154,11 +148,11 @@ class ColumnTicks : public ErasedColumn {
  public:
   explicit ColumnTicks(vesk::TypeIdentity column_type) : ErasedColumn(column_type) {}
   std::size_t len() const final { return row_ticks_.size(); }
-  std::span<const Tick> added_ticks() const final { return {row_ticks_.added(), row_ticks_.size()}; }
-  std::span<const Tick> changed_ticks() const final { return {row_ticks_.changed(), row_ticks_.size()}; }
+  AddedTicks added_ticks() const final { return {row_ticks_.rows(), row_ticks_.size()}; }
+  ChangedTicks changed_ticks() const final { return {row_ticks_.rows(), row_ticks_.size()}; }
   std::span<const ChunkState> chunk_states() const final { return chunk_states_; }
-  std::span<const Tick> chunk_added_max() const final { return chunk_added_max_; }
-  std::span<const Tick> chunk_changed_max() const final { return chunk_changed_max_; }
+  AddedTicks chunk_added_max() const final { return {chunk_max_.data(), chunk_max_.size()}; }
+  ChangedTicks chunk_changed_max() const final { return {chunk_max_.data(), chunk_max_.size()}; }
   void check_ticks(Tick now) final;
   void move_row(std::size_t row, ErasedColumn& destination, Tick now) final {
     // Every column is a ColumnTicks; a destination of another column type stops in check_move.
@@ -190,7 +184,7 @@ class ColumnTicks : public ErasedColumn {
       reserve_rows(rows == row_ticks_.capacity() ? row_ticks_.grown_capacity() : rows + 1);
     }
   }
-  // Room for at least `rows` rows, values first, then the tick arrays, and for the chunk entry
+  // Room for at least `rows` rows, values first, then the tick pairs, and for the chunk entry
   // the next row would open.
   void reserve_rows(std::size_t rows);
   void mark_pending() final { pending_ = 1; }
@@ -212,15 +206,17 @@ class ColumnTicks : public ErasedColumn {
     vesk::check_index(row, row_ticks_.size());
     vesk::check_index(row / CHUNK_ROWS, chunk_states_.size());
     const ChunkState& state = chunk_states_[row / CHUNK_ROWS];
-    const Tick own = row_ticks_.changed()[row];
+    const Tick own = row_ticks_.rows()[row].changed;
     return state.pending == 1 ? newer_tick(state.tick, own, now) : own;
   }
   // Every chunk's changed maximum becomes `tick`, once, before a writer visits all of its rows.
-  void raise_changed_maxima(Tick tick) { std::fill(chunk_changed_max_.begin(), chunk_changed_max_.end(), tick); }
+  void raise_changed_maxima(Tick tick) {
+    for (TickPair& maxima : chunk_max_) maxima.changed = tick;
+  }
   // The tick arrays a write handle stores into directly; a writer that changes a row stores its
   // tick into the row's entry and into its chunk's maximum, as mark_changed does.
-  std::span<Tick> changed_ticks_mut() { return {row_ticks_.changed(), row_ticks_.size()}; }
-  std::span<Tick> chunk_changed_max_mut() { return chunk_changed_max_; }
+  ChangedTicksMut changed_ticks_mut() { return {row_ticks_.rows(), row_ticks_.size()}; }
+  ChangedTicksMut chunk_changed_max_mut() { return {chunk_max_.data(), chunk_max_.size()}; }
 
   // Nothing in the system sets a chunk's pending mark yet; tests set one to check how it is honoured.
   void set_chunk_state_for_testing(std::size_t chunk, ChunkState state);
@@ -237,7 +233,7 @@ class ColumnTicks : public ErasedColumn {
       push_ticks_with_marks(added, changed, now);
       return;
     }
-    append_ticks(added, changed, now);
+    append_ticks({added, changed}, now);
   }
   // The tick half of a swap removal: the last row's ticks move into `row`, the chunk arrays are cut.
   // A row at or beyond the end stops with the standard swap-remove failure.
@@ -253,8 +249,8 @@ class ColumnTicks : public ErasedColumn {
   // The tick half of overwriting a row.
   void set_changed_tick(std::size_t row, Tick tick) {
     vesk::check_index(row, row_ticks_.size());
-    row_ticks_.changed()[row] = tick;
-    chunk_changed_max_[row / CHUNK_ROWS] = tick;
+    row_ticks_.rows()[row].changed = tick;
+    chunk_max_[row / CHUNK_ROWS].changed = tick;
   }
   // The value half of a row move: the row's value is appended to `destination`, a column of this
   // type, and the last row's value fills its place. The caller has checked the row and the type.
@@ -283,24 +279,25 @@ class ColumnTicks : public ErasedColumn {
       move_ticks_with_marks(row, destination, now);
       return;
     }
-    destination.append_ticks(row_ticks_.added()[row], row_ticks_.changed()[row], now);
+    destination.append_ticks(row_ticks_.rows()[row], now);
     fill_from_last(row, row_ticks_.size() - 1, now);
   }
 
  private:
   // Appending without marks: the new row opens a chunk or raises its chunk's maxima. `now` is never
   // older than a stored tick, so the chunk's changed maximum simply becomes it.
-  [[gnu::always_inline]] void append_ticks(Tick added, Tick changed, Tick now) {
+  [[gnu::always_inline]] void append_ticks(TickPair ticks, Tick now) {
     const std::size_t row = row_ticks_.size();
     const std::size_t chunk = row / CHUNK_ROWS;
     if (row % CHUNK_ROWS == 0) [[unlikely]] {
-      open_chunk(added, now);
+      open_chunk(ticks.added, now);
     } else {
-      raise_maximum(chunk_added_max_[chunk], added, now);
-      chunk_changed_max_[chunk] = now;
+      TickPair& maxima = chunk_max_[chunk];
+      raise_maximum(maxima.added, ticks.added, now);
+      maxima.changed = now;
     }
     // Every caller has made room (make_room_for_row), which tests exactly this capacity.
-    row_ticks_.push_back_in_room(added, changed);
+    row_ticks_.push_back_in_room(ticks);
   }
   // The chunk entries of a row that opens a chunk. Out of line, with the ticks by value: the
   // vectors' appends take references, which would make every row move keep the ticks on the stack.
@@ -308,17 +305,14 @@ class ColumnTicks : public ErasedColumn {
   // The swap removal of `row` without marks, `last` being the last row.
   [[gnu::always_inline]] void fill_from_last(std::size_t row, std::size_t last, Tick now) {
     if (row != last) {
-      Tick* const added_rows = row_ticks_.added();
-      Tick* const changed_rows = row_ticks_.changed();
-      prefetch_below(added_rows, last);
-      prefetch_below(changed_rows, last);
-      const Tick added = added_rows[last];
-      const Tick changed = changed_rows[last];
+      TickPair* const rows = row_ticks_.rows();
+      prefetch_below(rows, last);
+      const TickPair ticks = rows[last];
       const std::size_t chunk = row / CHUNK_ROWS;
-      raise_maximum(chunk_added_max_[chunk], added, now);
-      raise_maximum(chunk_changed_max_[chunk], changed, now);
-      added_rows[row] = added;
-      changed_rows[row] = changed;
+      TickPair& maxima = chunk_max_[chunk];
+      raise_maximum(maxima.added, ticks.added, now);
+      raise_maximum(maxima.changed, ticks.changed, now);
+      rows[row] = ticks;
     }
     row_ticks_.pop_back();
     // Only a removal that empties a chunk shortens the chunk arrays.
@@ -342,8 +336,8 @@ class ColumnTicks : public ErasedColumn {
 
   RowTicks row_ticks_;
   std::vector<ChunkState> chunk_states_;
-  std::vector<Tick> chunk_added_max_;
-  std::vector<Tick> chunk_changed_max_;
+  // Per chunk, its added and its changed maximum side by side, as the rows' ticks are.
+  std::vector<TickPair> chunk_max_;
   std::uint8_t pending_ = 0;
 };
 
@@ -454,7 +448,7 @@ class Column final : public ColumnTicks {
     // The value append may fail (and then changes nothing); the ticks move only after it.
     to.data_.push_back(std::move(data_[row]));
     T* const values = data_.data();
-    // The row count from the tick arrays, which hold one entry per value: no division by sizeof(T).
+    // The row count from the tick pairs, which hold one entry per value: no division by sizeof(T).
     const std::size_t last = len() - 1;
     prefetch_below(values, last);
     if (row != last) values[row] = std::move(values[last]);

@@ -86,8 +86,9 @@ class Entities {
   void set_reserve_cursor_for_testing(std::int64_t cursor) { reserve_cursor_ = cursor; }
 
  private:
-  // Every structural change checks its index twice: by byte offset (vesk::holds_index).
-  bool holds_slot(std::uint32_t index) const { return vesk::holds_index(slots_, index); }
+  // Every structural change checks its index twice: by byte offset (vesk::holds_index). Forced
+  // inline: left to itself the compiler sometimes makes it a call from the structural changes.
+  [[gnu::always_inline]] bool holds_slot(std::uint32_t index) const { return vesk::holds_index(slots_, index); }
   void place_reserved(std::vector<EntityId>& empty_archetype_entities);
 
   std::vector<EntitySlot> slots_;

@@ -141,7 +141,7 @@ void propagate_global_matrices(World& world, GlobalMatrixPropagation& propagatio
         column_cast<Transform3d>(*archetype.columns[*signature_position(archetype.signature, state.transform)]);
     auto& matrices =
         column_cast<GlobalMatrix>(*archetype.columns[*signature_position(archetype.signature, state.global_matrix)]);
-    const std::span<const Tick> chunk_changed = transforms.chunk_changed_max();
+    const ChangedTicks chunk_changed = transforms.chunk_changed_max();
     const std::span<const Transform3d> locals = transforms.data();
     const std::span<GlobalMatrix> globals = matrices.data();
     for (std::size_t chunk = 0; chunk < chunk_changed.size(); ++chunk) {

@@ -2,8 +2,11 @@
 // Change ticks and the one rule by which two of them are compared. A tick is only meaningful
 // relative to the world's current tick: its age is `now - t` with 32-bit wrapping, so the counter
 // may wrap freely as long as no stored tick grows older than MAX_TICK_AGE (check_ticks keeps it so).
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "framework/base/standard_failures.h"
@@ -39,6 +42,68 @@ struct ChunkState {
   std::uint8_t pending = 0;
   friend bool operator==(const ChunkState&, const ChunkState&) = default;
 };
+
+// A row's two ticks side by side: a row move carries both with one load and one store.
+struct alignas(8) TickPair {
+  Tick added = 0;
+  Tick changed = 0;
+  friend bool operator==(const TickPair&, const TickPair&) = default;
+};
+
+// One of the two ticks of every row, read through the rows: indexed and iterated as an array of
+// ticks would be. `Pair` is `const TickPair` for a read view, `TickPair` for a write view.
+template <class Pair, Tick TickPair::*Member>
+class TickRowsView {
+ public:
+  using value_type = Tick;
+  using reference = std::conditional_t<std::is_const_v<Pair>, const Tick&, Tick&>;
+
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Tick;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::conditional_t<std::is_const_v<Pair>, const Tick&, Tick&>;
+    using pointer = std::remove_reference_t<reference>*;
+
+    iterator() = default;
+    explicit iterator(Pair* row) : row_(row) {}
+    reference operator*() const { return (*row_).*Member; }
+    pointer operator->() const { return &((*row_).*Member); }
+    reference operator[](difference_type n) const { return row_[n].*Member; }
+    iterator& operator++() { ++row_; return *this; }
+    iterator operator++(int) { iterator before = *this; ++row_; return before; }
+    iterator& operator--() { --row_; return *this; }
+    iterator operator--(int) { iterator before = *this; --row_; return before; }
+    iterator& operator+=(difference_type n) { row_ += n; return *this; }
+    iterator& operator-=(difference_type n) { row_ -= n; return *this; }
+    friend iterator operator+(iterator it, difference_type n) { return it += n; }
+    friend iterator operator+(difference_type n, iterator it) { return it += n; }
+    friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(iterator a, iterator b) { return a.row_ - b.row_; }
+    friend bool operator==(iterator a, iterator b) { return a.row_ == b.row_; }
+    friend auto operator<=>(iterator a, iterator b) { return a.row_ <=> b.row_; }
+
+   private:
+    Pair* row_ = nullptr;
+  };
+
+  TickRowsView() = default;
+  TickRowsView(Pair* rows, std::size_t size) : rows_(rows), size_(size) {}
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  reference operator[](std::size_t row) const { return rows_[row].*Member; }
+  iterator begin() const { return iterator(rows_); }
+  iterator end() const { return iterator(rows_ + size_); }
+
+ private:
+  Pair* rows_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+using AddedTicks = TickRowsView<const TickPair, &TickPair::added>;
+using ChangedTicks = TickRowsView<const TickPair, &TickPair::changed>;
+using ChangedTicksMut = TickRowsView<TickPair, &TickPair::changed>;
 
 struct ChunkTicks {
   // Records a row's tick in a per-chunk maximum array: a row that opens a chunk (row % 256 == 0)
