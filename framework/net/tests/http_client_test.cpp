@@ -317,6 +317,50 @@ TEST_F(HttpClientTest, AKeptHandleGoesToEachAddressWhateverFormTheOneBeforeHad) 
   EXPECT_EQ(targets, (std::vector<std::string>{"/a", "/a", "/upper", "/upper", "/b", "/b", "/c", "/c", "/upper", "/upper"}));
 }
 
+// An address reaches the server the same whichever way the client hands it to libcurl: parsed by
+// the client (a scheme in small letters) or left to libcurl as text (in capitals). Dot segments,
+// escapes, bytes past ASCII, a fragment, user info, an IPv6 literal and a port with leading
+// zeros; and addresses libcurl refuses fail with the same text.
+TEST_F(HttpClientTest, AnAddressGoesOutTheSameParsedOrAsText) {
+  HttpServer server;
+  const std::string port = std::to_string(server.port());
+  const std::string tails[] = {
+      "127.0.0.1:" + port,
+      "127.0.0.1:" + port + "/a/../b/./c",
+      "127.0.0.1:" + port + "/p?x=1&y=%20z#frag",
+      "127.0.0.1:" + port + "/%7Eu/a%2Fb/%zz",
+      "127.0.0.1:" + port + "/\xc3\xa9?\xc3\xa9",
+      "user:p%40ss@127.0.0.1:" + port + "/auth",
+      "[::ffff:127.0.0.1]:" + port + "/v6",
+      "127.0.0.1:000" + port + "/zeros",
+      "127.0.0.1:99999/",
+      "/no-host",
+      "[::1/broken",
+  };
+  auto c = client();
+  std::size_t arrived = 0;
+  for (const auto& tail : tails) {
+    SCOPED_TRACE(tail);
+    auto parsed = runtime->block_on(exchange(c, HttpRequest::get("http://" + tail))).value();
+    auto text = runtime->block_on(exchange(c, HttpRequest::get("HTTP://" + tail))).value();
+    ASSERT_EQ(parsed.error.has_value(), text.error.has_value());
+    if (parsed.error) {
+      EXPECT_EQ(parsed.error->kind, text.error->kind);
+      EXPECT_EQ(parsed.error->message, text.error->message);
+      continue;
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), arrived + 2);
+    const auto& a = requests[arrived];
+    const auto& b = requests[arrived + 1];
+    arrived += 2;
+    EXPECT_EQ(a.target, b.target);
+    EXPECT_EQ(a.header("host"), b.header("host"));
+    EXPECT_EQ(a.header("authorization"), b.header("authorization"));
+  }
+  EXPECT_EQ(arrived, 16u) << "eight of the addresses reach the server";
+}
+
 TEST_F(HttpClientTest, MultipartPartsKeepTheirOrderNamesAndTypes) {
   HttpServer server;
   vesk_net::Multipart form{{
