@@ -535,6 +535,25 @@ TEST_F(HttpClientTest, EachReaderTakesABodyInPiecesToItsEndAndNothingAfterIt) {
   }
 }
 
+// A response read to its end, then given another one: it reads the other's body, not its own end.
+asio::awaitable<std::string> read_then_take_another(std::shared_ptr<HttpClient> client, std::string first_url,
+                                                    std::string second_url) {
+  auto response = co_await client->send(HttpRequest::get(std::move(first_url)));
+  if (!response) co_return "no first response";
+  auto first = co_await response->read_all();
+  auto other = co_await client->send(HttpRequest::get(std::move(second_url)));
+  if (!other) co_return "no second response";
+  *response = std::move(*other);
+  auto second = co_await response->read_all();
+  co_return first.value_or("failed") + "|" + std::to_string(response->status()) + "|" + second.value_or("failed");
+}
+
+TEST_F(HttpClientTest, AResponseReadToItsEndAndGivenAnotherReadsTheOther) {
+  HttpServer server({.replies = {HttpReply{.body = "first"}, HttpReply{.status = 201, .chunks = {{"sec"}, {"ond"}}}}});
+  EXPECT_EQ(runtime->block_on(read_then_take_another(client(), server.url("/1"), server.url("/2"))).value(),
+            "first|201|second");
+}
+
 TEST_F(HttpClientTest, AbortingTheReaderClosesTheConnectionAtTheServer) {
   HttpServer server({.replies = {HttpReply{.chunks = {{"first"}}, .hold_body_open = true}}});
   auto c = client();
