@@ -260,11 +260,12 @@ class alignas(128) RingConsumer {
   // A copy stays good until its slot is released, as the producer writes only free slots.
   static constexpr std::uint64_t kLineBytes = 64;
   static constexpr bool kCopiesAhead = std::is_trivially_copyable_v<T> && sizeof(T) <= kLineBytes / 4;
+  static constexpr std::uint64_t kPerLine = kCopiesAhead ? kLineBytes / sizeof(T) : 0;
 
   struct Copies {
     std::uint64_t next = 0;   // index in items of the element at read_
     std::uint64_t count = 0;  // copies from there on
-    T items[kLineBytes / sizeof(T)]{};
+    T items[kPerLine]{};
   };
   struct NoCopies {};
 
@@ -275,14 +276,23 @@ class alignas(128) RingConsumer {
     const std::uint64_t to_line_end = (kLineBytes - reinterpret_cast<std::uintptr_t>(from) % kLineBytes) / sizeof(T);
     const std::uint64_t n =
         std::min({std::max<std::uint64_t>(to_line_end, 1), r.filled(cached_write_, read_), r.capacity - start});
-    std::copy_n(from, n, ahead_.items);
+    // Bounded by the line rather than by n: a copy by count alone becomes a call to memmove, which
+    // costs more than the few elements it moves.
+    for (std::uint64_t i = 0; i < kPerLine; ++i) {
+      if (i == n) break;
+      ahead_.items[i] = from[i];
+    }
     ahead_.next = 0;
     ahead_.count = n;
   }
 
   std::optional<T> pop_copy() {
     std::optional<T> value(ahead_.items[ahead_.next]);
-    release(1);
+    ++ahead_.next;
+    --ahead_.count;
+    auto& r = ring();
+    read_ = r.advance(read_, 1);
+    r.read_pos.store(read_, std::memory_order_release);
     return value;
   }
 
