@@ -6,7 +6,9 @@
 // Positions run from 0 to 2C-1 so that a full ring and an empty one differ without a spare
 // slot. Each end keeps its own position and a cached copy of the other end's, and reloads the
 // other's only when the cache shows too little room or data; the two published positions sit in
-// separate 128-byte blocks so the ends rarely share a cache line.
+// separate 128-byte blocks so the ends rarely share a cache line. The slots' lines are shared
+// all the same, which is why the consumer takes small elements a line at a time (see
+// RingConsumer).
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -276,11 +278,16 @@ class alignas(128) RingConsumer {
     const std::uint64_t to_line_end = (kLineBytes - reinterpret_cast<std::uintptr_t>(from) % kLineBytes) / sizeof(T);
     const std::uint64_t n =
         std::min({std::max<std::uint64_t>(to_line_end, 1), r.filled(cached_write_, read_), r.capacity - start});
-    // Bounded by the line rather than by n: a copy by count alone becomes a call to memmove, which
-    // costs more than the few elements it moves.
-    for (std::uint64_t i = 0; i < kPerLine; ++i) {
-      if (i == n) break;
-      ahead_.items[i] = from[i];
+    // A whole line, the usual case, is a copy of fixed size; the rest is bounded by the line rather
+    // than by n, as a copy by count alone becomes a call to memmove that costs more than the few
+    // elements it moves.
+    if (n == kPerLine) {
+      std::copy_n(from, kPerLine, ahead_.items);
+    } else {
+      for (std::uint64_t i = 0; i < kPerLine; ++i) {
+        if (i == n) break;
+        ahead_.items[i] = from[i];
+      }
     }
     ahead_.next = 0;
     ahead_.count = n;
