@@ -238,7 +238,7 @@ class alignas(128) RingConsumer {
     auto& r = ring();
     if constexpr (kCopiesAhead) {
       const std::uint64_t dropped = std::min(n, ahead_.count);
-      ahead_.next += dropped;
+      ahead_.next += static_cast<std::uint32_t>(dropped);
       ahead_.count -= dropped;
     }
     read_ = r.advance(read_, n);
@@ -264,8 +264,12 @@ class alignas(128) RingConsumer {
   static constexpr bool kCopiesAhead = std::is_trivially_copyable_v<T> && sizeof(T) <= kLineBytes / 4;
   static constexpr std::uint64_t kPerLine = kCopiesAhead ? kLineBytes / sizeof(T) : 0;
 
+  // next is narrower than count so that the compiler does not pair their updates into one vector
+  // add: each pop waits for the last one's counts, the round trip through a vector register adds
+  // to that wait, and it showed when the two processors are close enough for the lines to move
+  // cheaply.
   struct Copies {
-    std::uint64_t next = 0;   // index in items of the element at read_
+    std::uint32_t next = 0;   // index in items of the element at read_
     std::uint64_t count = 0;  // copies from there on
     T items[kPerLine]{};
   };
