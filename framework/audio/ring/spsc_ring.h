@@ -6,7 +6,9 @@
 // Positions run from 0 to 2C-1 so that a full ring and an empty one differ without a spare
 // slot. Each end keeps its own position and a cached copy of the other end's, and reloads the
 // other's only when the cache shows too little room or data; the two published positions sit in
-// separate 128-byte blocks so the ends rarely share a cache line.
+// separate 128-byte blocks so the ends rarely share a cache line. The slots' lines are shared
+// all the same, which is why the consumer takes small elements a line at a time (see
+// RingConsumer).
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "framework/base/fatal.h"
@@ -194,6 +197,9 @@ class alignas(128) RingConsumer {
 
   // Takes one element, or nothing when the ring is still empty after one reload.
   std::optional<T> pop() {
+    if constexpr (kCopiesAhead) {
+      if (ahead_.count != 0) return pop_copy();
+    }
     auto& r = ring();
     if (r.filled(cached_write_, read_) == 0) {
       // As in push: an empty ring gives back the value cached already (read_), which is not
@@ -203,9 +209,14 @@ class alignas(128) RingConsumer {
       cached_write_ = write;
       r.prefetch_written(read_, r.filled(write, read_));
     }
-    std::optional<T> value(std::move(r.slots[r.slot(read_)]));
-    release(1);
-    return value;
+    if constexpr (kCopiesAhead) {
+      copy_ahead(r);
+      return pop_copy();
+    } else {
+      std::optional<T> value(std::move(r.slots[r.slot(read_)]));
+      release(1);
+      return value;
+    }
   }
 
   // The next n elements as two regions, or the number available (after one reload).
@@ -225,6 +236,11 @@ class alignas(128) RingConsumer {
   // Gives n read slots back to the producer.
   void release(std::uint64_t n) {
     auto& r = ring();
+    if constexpr (kCopiesAhead) {
+      const std::uint64_t dropped = std::min(n, ahead_.count);
+      ahead_.next += static_cast<std::uint32_t>(dropped);
+      ahead_.count -= dropped;
+    }
     read_ = r.advance(read_, n);
     r.read_pos.store(read_, std::memory_order_release);
   }
@@ -238,9 +254,63 @@ class alignas(128) RingConsumer {
     return *hold_.get();
   }
 
+  // Small plain elements are taken a cache line at a time: the consumer copies the written ones of
+  // the line the next element is on, and pops hand those out. Read one at a time from the storage,
+  // each would come from a line the producer may be writing into meanwhile (the freed slots just
+  // behind when the ring is full, the next slots when the consumer trails close behind), and the
+  // line would cross between the two processors once per element instead of about once per line.
+  // A copy stays good until its slot is released, as the producer writes only free slots.
+  static constexpr std::uint64_t kLineBytes = 64;
+  static constexpr bool kCopiesAhead = std::is_trivially_copyable_v<T> && sizeof(T) <= kLineBytes / 4;
+  static constexpr std::uint64_t kPerLine = kCopiesAhead ? kLineBytes / sizeof(T) : 0;
+
+  // next is narrower than count so that the compiler does not pair their updates into one vector
+  // add: each pop waits for the last one's counts, the round trip through a vector register adds
+  // to that wait, and it showed when the two processors are close enough for the lines to move
+  // cheaply.
+  struct Copies {
+    std::uint32_t next = 0;   // index in items of the element at read_
+    std::uint64_t count = 0;  // copies from there on
+    T items[kPerLine]{};
+  };
+  struct NoCopies {};
+
+  // Copies the written elements from read_ to the end of its line, or of the storage.
+  void copy_ahead(const detail::RingStorage<T>& r) {
+    const std::uint64_t start = r.slot(read_);
+    const T* from = r.slots.get() + start;
+    const std::uint64_t to_line_end = (kLineBytes - reinterpret_cast<std::uintptr_t>(from) % kLineBytes) / sizeof(T);
+    const std::uint64_t n =
+        std::min({std::max<std::uint64_t>(to_line_end, 1), r.filled(cached_write_, read_), r.capacity - start});
+    // A whole line, the usual case, is a copy of fixed size; the rest is bounded by the line rather
+    // than by n, as a copy by count alone becomes a call to memmove that costs more than the few
+    // elements it moves.
+    if (n == kPerLine) {
+      std::copy_n(from, kPerLine, ahead_.items);
+    } else {
+      for (std::uint64_t i = 0; i < kPerLine; ++i) {
+        if (i == n) break;
+        ahead_.items[i] = from[i];
+      }
+    }
+    ahead_.next = 0;
+    ahead_.count = n;
+  }
+
+  std::optional<T> pop_copy() {
+    std::optional<T> value(ahead_.items[ahead_.next]);
+    ++ahead_.next;
+    --ahead_.count;
+    auto& r = ring();
+    read_ = r.advance(read_, 1);
+    r.read_pos.store(read_, std::memory_order_release);
+    return value;
+  }
+
   detail::RingHold<T> hold_;
   std::uint64_t read_ = 0;
   std::uint64_t cached_write_ = 0;
+  [[no_unique_address]] std::conditional_t<kCopiesAhead, Copies, NoCopies> ahead_;
 };
 
 // A ring's two ends, handed to the producing and the consuming side; the storage they share

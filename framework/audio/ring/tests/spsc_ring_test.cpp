@@ -132,6 +132,43 @@ TEST(SpscRingTest, PopsFromAFullRingKeepTheirOrderForNarrowAndWideItems) {
   pops_from_a_full_ring_keep_their_order<WideItem>(13);
 }
 
+// Pops may hand out elements taken from the storage a line at a time. Chunk reads between them
+// release some of those or more, with the ring refilled before each step, so a pop that gave an
+// element already released, or the old content of a refilled slot, breaks the order.
+template <class T>
+void pops_and_chunk_reads_interleaved_keep_their_order(std::uint64_t capacity) {
+  struct Step {
+    std::uint64_t pops;
+    std::uint64_t chunk;
+  };
+  constexpr Step kSteps[] = {{1, 1}, {1, 5}, {2, 3}, {1, 12}, {0, 7}, {5, 1}, {3, 2}};
+  auto [producer, consumer] = make_spsc_ring<T>(capacity);
+  std::uint64_t pushed = 0;
+  std::uint64_t taken = 0;
+  std::uint64_t wrong = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (const Step& step : kSteps) {
+      while (producer.push(static_cast<T>(pushed))) ++pushed;
+      for (std::uint64_t k = 0; k < step.pops; ++k) {
+        auto item = consumer.pop();
+        ASSERT_TRUE(item.has_value());
+        wrong += *item != static_cast<T>(taken++);
+      }
+      auto regions = consumer.read_chunk(step.chunk);
+      ASSERT_TRUE(regions.has_value());
+      for (T v : regions->first) wrong += v != static_cast<T>(taken++);
+      for (T v : regions->second) wrong += v != static_cast<T>(taken++);
+      consumer.release(step.chunk);
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(SpscRingTest, PopsAndChunkReadsInterleavedKeepTheirOrder) {
+  pops_and_chunk_reads_interleaved_keep_their_order<std::uint64_t>(13);
+  pops_and_chunk_reads_interleaved_keep_their_order<std::uint8_t>(150);
+}
+
 TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
   EXPECT_DEATH(make_spsc_ring<int>(0), "vesk_audio::SpscRing: capacity must be at least 1");
 }
