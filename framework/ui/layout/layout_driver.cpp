@@ -1,6 +1,7 @@
 #include "framework/ui/layout/layout_driver.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -264,10 +265,28 @@ LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& ele
 // cache for it again, or a measure, which reads it in place.
 enum class DriverUse : std::uint8_t { Copied, Unstored, Measured };
 
+// What a measure keeps of a call answered through its laid inputs.
+void note_laid_inputs(LaidMeasure* inputs, const LaidInputKey& key, const StyleReads& reads, const LayoutNode& laid,
+                      bool empty_line) {
+  if (inputs == nullptr) return;
+  inputs->laid = &laid;
+  inputs->element = key.element;
+  inputs->style = key.style;
+  inputs->theme = key.theme;
+  inputs->reads = &reads;
+  inputs->read = key.inner;
+  inputs->x = key.x;
+  inputs->y = key.y;
+  inputs->rtl = key.rtl;
+  inputs->empty_line = empty_line;
+}
+
 // A miss is laid out and, unless the node is unstored, kept in the cache by move: the caller copies
-// it out only when it takes the node itself, and a measure reads the entry in place.
+// it out only when it takes the node itself, and a measure reads the entry in place. A measure's
+// call answered through its laid inputs notes them in `inputs` (null for any other use).
 DriverDispatched driver_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
-                                 LayoutCache& cache, LayoutConstraint constraint, float x, float y, DriverUse use) {
+                                 LayoutCache& cache, LayoutConstraint constraint, float x, float y, DriverUse use,
+                                 LaidMeasure* inputs = nullptr) {
   const bool store = use != DriverUse::Unstored;
   const StyleReads& reads = driver_style_reads(cache, style);
   ThemeHandle current;
@@ -318,6 +337,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
       }
       // The entry refers to the node laid out, under its own constraint: a caller that copies the
       // node out is given that one, and a measure reads it in place.
+      note_laid_inputs(inputs, laid_key, reads, **laid, is_empty_flex_line(element, prologue.route.params));
       const CachedNode& stored = cache.nodes.insert_laid_again(std::move(key), key_hash, **laid, received);
       return DriverDispatched(&stored, false);
     }
@@ -347,7 +367,10 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
 
   if (!store) return DriverDispatched(std::move(node));
   const CachedNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
-  if (laid_kind) cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored.node());
+  if (laid_kind) {
+    note_laid_inputs(inputs, laid_key, reads, stored.node(), is_empty_flex_line(element, prologue.route.params));
+    cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored.node());
+  }
   return DriverDispatched(&stored, false);
 }
 
@@ -379,10 +402,10 @@ LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, 
 
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                               LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
-  DriverDispatched dispatched =
-      driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Measured);
   // Filled in rather than made as an aggregate, which would clear the copy's whole room first.
   StoredMeasure measured;
+  DriverDispatched dispatched =
+      driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Measured, &measured.inputs);
   // An entry laid again reads as its node under another constraint: the measure reads that node
   // and remembers the constraint its copy would record.
   const CachedNode& entry = *dispatched.stored;
@@ -393,6 +416,42 @@ StoredMeasure measure_dispatch(const Element& element, const Style& style, const
     measured.copy.emplace(driver_placed_copy(entry, x, y));
   }
   return measured;
+}
+
+LayoutNode layout_dispatch_measured(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                                    LayoutCache& cache, LayoutConstraint constraint, float x, float y,
+                                    const LaidMeasure& measured) {
+  // Every input `driver_dispatch` would key the laid node by is the measure's, read again where it
+  // may have changed since: the style's reads, the element's kind and so its route, the theme and
+  // the direction are what the measure found (the pass cache never replaces a style's reads, nor a
+  // laid node once its inputs are stored). The earlier pass's answers are looked up before the laid
+  // inputs, so a pass that has one goes the whole way, as does a theme that falls back to the
+  // current one.
+  const auto same_bits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  if (measured.laid == nullptr) return layout_dispatch(element, style, inherited_theme, cache, constraint, x, y);
+  const StyleReads* reads = measured.reads;
+  const ThemeHandle& theme = reads->theme != nullptr && *reads->theme ? *reads->theme : inherited_theme;
+  const bool candidate = measured.element == &element && measured.style == style.identity() &&
+                         cache.previous == nullptr && theme && theme.get() == measured.theme &&
+                         same_bits(measured.x, x) && same_bits(measured.y, y) &&
+                         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
+  if (!candidate) return layout_dispatch(element, style, inherited_theme, cache, constraint, x, y);
+  std::uint8_t direction = reads->direction;
+  if (direction == kDirectionInherit) direction = current_layout_direction();
+  const bool rtl = direction == kDirectionRtl;
+  const LayoutConstraint received = ordered_constraint(constraint);
+  LayoutConstraint read = constrain_by_bounds(reads->bounds, without_margins(received, reads->margin));
+  if (measured.empty_line) {
+    const auto [width, height] = empty_flex_line_size(reads->padding, read);
+    read = LayoutConstraint{width, width, height, height};
+  }
+  if (rtl != measured.rtl || !read.same_bits(measured.read)) {
+    return layout_dispatch(element, style, inherited_theme, cache, constraint, x, y);
+  }
+  LayoutCacheKey key{&element, style, theme, constraint, rtl};
+  const std::uint64_t key_hash = cache.nodes.hash_of(key);
+  if (const CachedNode* hit = cache.nodes.find_stored(key, key_hash)) return driver_placed_copy(*hit, x, y);
+  return cache.nodes.insert_laid_again(std::move(key), key_hash, *measured.laid, received).copy();
 }
 
 }  // namespace vesk_ui
