@@ -226,6 +226,10 @@ struct StyleReads {
   bool wrap = false;
   bool hidden = false;
   bool sized_by_ch = false;  // a maximum width in `ch`, which reads the font
+  // No font stack of its own and no family but the theme's (`resolve_font_family` then reads only
+  // the theme's list), and no interaction states nor a selection (its surface state is neutral).
+  bool theme_fonts = false;
+  bool plain_surface = false;
 };
 
 using StyleReadCache = KeyedPassCache<StyleIdentityKey, StyleReads, StyleIdentityHash>;

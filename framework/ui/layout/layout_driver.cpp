@@ -222,6 +222,10 @@ const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
                    *entries.wrap,
                    box.hidden,
                    box.max_width_ch.has_value()};
+  const auto& own_stack = *entries.font_stack;
+  const std::string& family = *entries.family;
+  reads.theme_fonts = (!own_stack.has_value() || own_stack->families.empty()) && (family.empty() || family == "ui");
+  reads.plain_surface = !entries.states->has_value() && entries.a11y_state->selected != true;
   // Bounds only for a style laid out this way: one in `ch` would measure its font.
   if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
   return cache.style_reads.insert_stored(StyleIdentityKey{style}, hash, std::move(reads));
@@ -343,7 +347,11 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
     }
   }
 
-  const Style resolved = resolve_font_family(style, *theme);
+  // What `resolve_font_family` and `compute_node_surface_state` answer where the style's reads show
+  // they have nothing to do: the style itself when the theme's font list, which is all it would
+  // read, is empty; the neutral state. The resolution rewrites only the fonts, so the resolved
+  // style has the states and the selection `style` has.
+  const Style resolved = reads.theme_fonts && theme->font_families.empty() ? style : resolve_font_family(style, *theme);
   LayoutNode node = [&] {
     const ScopedLayoutDirection inherited(direction);
     if (laid_kind && is_empty_flex_line(element, prologue.route.params)) {
@@ -363,7 +371,8 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
     }
   }
   if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
-  node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
+  node.surface_state = reads.plain_surface ? NodeSurfaceState::neutral()
+                                           : compute_node_surface_state(resolved, *theme, false, false, false, false);
 
   if (!store) return DriverDispatched(std::move(node));
   const CachedNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
