@@ -214,6 +214,25 @@ struct StyleIdentityHash {
   }
 };
 
+// What a measure's call settled on its way to a node laid out through its inputs (see
+// LaidInputCache): the style's reads, the theme, the direction, the place and the constraint the
+// inputs were keyed by. A layout of the same element in the same pass that narrows alike is that
+// node again, so it need not look the style, its route or the inputs up again. `laid` is null
+// when the measure was answered any other way.
+struct StyleReads;
+struct LaidMeasure {
+  const LayoutNode* laid = nullptr;
+  const Element* element = nullptr;
+  const void* style = nullptr;  // the style's identity
+  const void* theme = nullptr;  // the theme in force, by identity
+  const StyleReads* reads = nullptr;
+  LayoutConstraint read;  // the inputs' constraint (for a line with nothing in it, its size)
+  float x = 0.0f;
+  float y = 0.0f;
+  bool rtl = false;
+  bool empty_line = false;
+};
+
 // What the per-element prologue reads of a style, read once per pass: a node is asked under
 // several constraints, and every read searches the style's properties.
 struct StyleReads {
@@ -230,6 +249,9 @@ struct StyleReads {
   // the theme's list), and no interaction states nor a selection (its surface state is neutral).
   bool theme_fonts = false;
   bool plain_surface = false;
+  // The inputs the style's last node laid out through them was keyed by: the next call with the
+  // style is most often the same element's under a constraint that narrows alike.
+  mutable LaidMeasure last_laid;
 };
 
 using StyleReadCache = KeyedPassCache<StyleIdentityKey, StyleReads, StyleIdentityHash>;

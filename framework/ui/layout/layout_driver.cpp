@@ -269,20 +269,59 @@ LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& ele
 // cache for it again, or a measure, which reads it in place.
 enum class DriverUse : std::uint8_t { Copied, Unstored, Measured };
 
-// What a measure keeps of a call answered through its laid inputs.
+// What the style's reads, and a measure, keep of a call answered through its laid inputs.
 void note_laid_inputs(LaidMeasure* inputs, const LaidInputKey& key, const StyleReads& reads, const LayoutNode& laid,
                       bool empty_line) {
-  if (inputs == nullptr) return;
-  inputs->laid = &laid;
-  inputs->element = key.element;
-  inputs->style = key.style;
-  inputs->theme = key.theme;
-  inputs->reads = &reads;
-  inputs->read = key.inner;
-  inputs->x = key.x;
-  inputs->y = key.y;
-  inputs->rtl = key.rtl;
-  inputs->empty_line = empty_line;
+  LaidMeasure& last = reads.last_laid;
+  last.laid = &laid;
+  last.element = key.element;
+  last.style = key.style;
+  last.theme = key.theme;
+  last.reads = &reads;
+  last.read = key.inner;
+  last.x = key.x;
+  last.y = key.y;
+  last.rtl = key.rtl;
+  last.empty_line = empty_line;
+  if (inputs != nullptr) *inputs = last;
+}
+
+// The entry of a call whose laid inputs are `earlier`'s, or null (and nothing stored) when they may
+// not be. Every input `driver_dispatch` would key the laid node by is read again where it may have
+// changed since `earlier` was noted: the style's reads, the element's kind and so its route, the
+// theme and the direction are what that call found (the pass cache never replaces a style's reads,
+// nor a laid node once its inputs are stored), so the constraint, narrowed by those reads, is left
+// to compare. The earlier pass's answers are looked up before the laid inputs, so a pass that has
+// one goes the whole way, as does a theme that falls back to the current one. `moved` is set for
+// an entry the node cache held already, laid out for another call.
+const CachedNode* laid_again_entry(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                                   LayoutCache& cache, LayoutConstraint constraint, float x, float y,
+                                   const LaidMeasure& earlier, bool& moved) {
+  const auto same_bits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  if (earlier.laid == nullptr) return nullptr;
+  const StyleReads& reads = *earlier.reads;
+  const ThemeHandle& theme = reads.theme != nullptr && *reads.theme ? *reads.theme : inherited_theme;
+  const bool candidate = earlier.element == &element && earlier.style == style.identity() &&
+                         cache.previous == nullptr && theme && theme.get() == earlier.theme &&
+                         same_bits(earlier.x, x) && same_bits(earlier.y, y) &&
+                         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
+  if (!candidate) return nullptr;
+  std::uint8_t direction = reads.direction;
+  if (direction == kDirectionInherit) direction = current_layout_direction();
+  const bool rtl = direction == kDirectionRtl;
+  const LayoutConstraint received = ordered_constraint(constraint);
+  LayoutConstraint read = constrain_by_bounds(reads.bounds, without_margins(received, reads.margin));
+  if (earlier.empty_line) {
+    const auto [width, height] = empty_flex_line_size(reads.padding, read);
+    read = LayoutConstraint{width, width, height, height};
+  }
+  if (rtl != earlier.rtl || !read.same_bits(earlier.read)) return nullptr;
+  LayoutCacheKey key{&element, style, theme, constraint, rtl};
+  const std::uint64_t key_hash = cache.nodes.hash_of(key);
+  moved = true;
+  if (const CachedNode* hit = cache.nodes.find_stored(key, key_hash)) return hit;
+  moved = false;
+  return &cache.nodes.insert_laid_again(std::move(key), key_hash, *earlier.laid, received);
 }
 
 // A miss is laid out and, unless the node is unstored, kept in the cache by move: the caller copies
@@ -293,6 +332,14 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
                                  LaidMeasure* inputs = nullptr) {
   const bool store = use != DriverUse::Unstored;
   const StyleReads& reads = driver_style_reads(cache, style);
+  if (store && reads.last_laid.laid != nullptr) {
+    bool moved = false;
+    if (const CachedNode* entry =
+            laid_again_entry(element, style, inherited_theme, cache, constraint, x, y, reads.last_laid, moved)) {
+      if (inputs != nullptr) *inputs = reads.last_laid;
+      return DriverDispatched(entry, moved);
+    }
+  }
   ThemeHandle current;
   const ThemeHandle& theme = theme_in_force(reads.theme, inherited_theme, current);
   std::uint8_t direction = reads.direction;
@@ -430,37 +477,12 @@ StoredMeasure measure_dispatch(const Element& element, const Style& style, const
 LayoutNode layout_dispatch_measured(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                                     LayoutCache& cache, LayoutConstraint constraint, float x, float y,
                                     const LaidMeasure& measured) {
-  // Every input `driver_dispatch` would key the laid node by is the measure's, read again where it
-  // may have changed since: the style's reads, the element's kind and so its route, the theme and
-  // the direction are what the measure found (the pass cache never replaces a style's reads, nor a
-  // laid node once its inputs are stored). The earlier pass's answers are looked up before the laid
-  // inputs, so a pass that has one goes the whole way, as does a theme that falls back to the
-  // current one.
-  const auto same_bits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
-  if (measured.laid == nullptr) return layout_dispatch(element, style, inherited_theme, cache, constraint, x, y);
-  const StyleReads* reads = measured.reads;
-  const ThemeHandle& theme = reads->theme != nullptr && *reads->theme ? *reads->theme : inherited_theme;
-  const bool candidate = measured.element == &element && measured.style == style.identity() &&
-                         cache.previous == nullptr && theme && theme.get() == measured.theme &&
-                         same_bits(measured.x, x) && same_bits(measured.y, y) &&
-                         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
-  if (!candidate) return layout_dispatch(element, style, inherited_theme, cache, constraint, x, y);
-  std::uint8_t direction = reads->direction;
-  if (direction == kDirectionInherit) direction = current_layout_direction();
-  const bool rtl = direction == kDirectionRtl;
-  const LayoutConstraint received = ordered_constraint(constraint);
-  LayoutConstraint read = constrain_by_bounds(reads->bounds, without_margins(received, reads->margin));
-  if (measured.empty_line) {
-    const auto [width, height] = empty_flex_line_size(reads->padding, read);
-    read = LayoutConstraint{width, width, height, height};
+  bool moved = false;
+  if (const CachedNode* entry =
+          laid_again_entry(element, style, inherited_theme, cache, constraint, x, y, measured, moved)) {
+    return moved ? driver_placed_copy(*entry, x, y) : entry->copy();
   }
-  if (rtl != measured.rtl || !read.same_bits(measured.read)) {
-    return layout_dispatch(element, style, inherited_theme, cache, constraint, x, y);
-  }
-  LayoutCacheKey key{&element, style, theme, constraint, rtl};
-  const std::uint64_t key_hash = cache.nodes.hash_of(key);
-  if (const CachedNode* hit = cache.nodes.find_stored(key, key_hash)) return driver_placed_copy(*hit, x, y);
-  return cache.nodes.insert_laid_again(std::move(key), key_hash, *measured.laid, received).copy();
+  return layout_dispatch(element, style, inherited_theme, cache, constraint, x, y);
 }
 
 }  // namespace vesk_ui

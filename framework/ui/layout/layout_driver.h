@@ -79,24 +79,6 @@ LayoutNode layout_dispatch(const Element& element, const Style& style, const The
 LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, const ThemeHandle& theme,
                                     LayoutCache& cache, LayoutConstraint constraint, float x, float y);
 
-// What a measure's call settled on its way to a node laid out through its inputs (see
-// LaidInputCache): the style's reads, the theme, the direction, the place and the constraint the
-// inputs were keyed by. A layout of the same element in the same pass that narrows alike is that
-// node again, so it need not look the style, its route or the inputs up again. `laid` is null
-// when the measure was answered any other way.
-struct LaidMeasure {
-  const LayoutNode* laid = nullptr;
-  const Element* element = nullptr;
-  const void* style = nullptr;  // the style's identity
-  const void* theme = nullptr;  // the theme in force, by identity
-  const StyleReads* reads = nullptr;
-  LayoutConstraint read;  // the inputs' constraint (for a line with nothing in it, its size)
-  float x = 0.0f;
-  float y = 0.0f;
-  bool rtl = false;
-  bool empty_line = false;
-};
-
 // A node read only for its own box and style (a measure): the cache's entry itself where it reads
 // as `layout_dispatch`'s copy would, else that copy. Valid while the cache lives.
 struct StoredMeasure {

@@ -123,18 +123,37 @@ TEST(MeasuredLayout, EqualsTheDriversLayoutOfTheSameCall) {
   }
 }
 
-// A measure answered other than through its inputs (an entry of the node cache) hands none on,
-// and a layout given none is the driver's.
-TEST(MeasuredLayout, AMeasureServedByAnEntryHandsNoInputsOn) {
-  const Element leaf = sized_leaf();
+// A measure of a call its pass lays out other than through its inputs (a stack) hands none on, and
+// a layout given none is the driver's.
+TEST(MeasuredLayout, AMeasureNotLaidThroughItsInputsHandsNoneOn) {
+  Element stack(ElementKind{ElementKind::Stack{}});
+  stack.children.push_back(sized_leaf());
   LayoutCache cache;
-  layout_dispatch(leaf, leaf.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
-  const StoredMeasure measured = measure_dispatch(leaf, leaf.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  const StoredMeasure measured =
+      measure_dispatch(stack, stack.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
   EXPECT_EQ(measured.inputs.laid, nullptr);
   const LayoutNode node =
-      layout_dispatch_measured(leaf, leaf.style, test_theme(), cache, {20, 20, 0, 300}, 0.0f, 0.0f, measured.inputs);
+      layout_dispatch_measured(stack, stack.style, test_theme(), cache, {20, 20, 0, 300}, 0.0f, 0.0f, measured.inputs);
+  LayoutCache reference_cache;
+  measure_dispatch(stack, stack.style, test_theme(), reference_cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  expect_same_tree(node, layout_dispatch(stack, stack.style, test_theme(), reference_cache, {20, 20, 0, 300}, 0.0f, 0.0f));
+}
+
+// The driver keeps the last inputs each style's node was laid out through; elements sharing one
+// style list are each laid out as their own, whichever of them the inputs were noted for.
+TEST(MeasuredLayout, ElementsSharingAStyleAreEachLaidOutAsTheirOwn) {
+  Element first = sized_leaf();
+  Element second = Element::with_name("second");
+  second.style = first.style;
+  ASSERT_TRUE(second.style.shares_list_with(first.style));
+  LayoutCache cache;
+  layout_dispatch(first, first.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  const LayoutNode measured =
+      measure_dispatch(second, second.style, test_theme(), cache, {20, 20, 0, 300}, 0.0f, 0.0f).node();
+  const LayoutNode laid = layout_dispatch(second, second.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
   LayoutCache fresh_cache;
-  expect_same_tree(node, layout_dispatch(leaf, leaf.style, test_theme(), fresh_cache, {20, 20, 0, 300}, 0.0f, 0.0f));
+  expect_same_tree(measured, layout_dispatch(second, second.style, test_theme(), fresh_cache, {20, 20, 0, 300}, 0.0f, 0.0f));
+  expect_same_tree(laid, layout_dispatch(second, second.style, test_theme(), fresh_cache, {0, 200, 0, 300}, 0.0f, 0.0f));
 }
 
 }  // namespace
