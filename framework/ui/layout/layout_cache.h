@@ -120,6 +120,15 @@ class NodeCache {
   const CachedNode* find_stored(const LayoutCacheKey& key, std::uint64_t hash) const {
     return entries_.find_stored(key, hash);
   }
+  // `find_stored` for a call that stores its entry next unless one is found: see
+  // KeyedPassCache::find_for_store.
+  using Found = KeyedPassCache<LayoutCacheKey, CachedNode, LayoutCacheKeyHash>::Found;
+  Found find_for_store(const LayoutCacheKey& key, std::uint64_t hash) { return entries_.find_for_store(key, hash); }
+  // `insert_laid_again` of a key `find_for_store` found absent.
+  const CachedNode& insert_laid_again_found(LayoutCacheKey&& key, std::uint64_t hash, const Found& found,
+                                            const LayoutNode& laid, LayoutConstraint received) {
+    return entries_.emplace_found(std::move(key), hash, found, laid, received);
+  }
   // Each node is moved once, into the cache's room for nodes; an entry replaced by a later insert
   // under an equal key leaves its node there until the cache goes.
   const CachedNode& insert_stored(LayoutCacheKey&& key, std::uint64_t hash, LayoutNode&& node) {

@@ -318,10 +318,10 @@ const CachedNode* laid_again_entry(const Element& element, const Style& style, c
   if (rtl != earlier.rtl || !read.same_bits(earlier.read)) return nullptr;
   LayoutCacheKey key{&element, style, theme, constraint, rtl};
   const std::uint64_t key_hash = cache.nodes.hash_of(key);
-  moved = true;
-  if (const CachedNode* hit = cache.nodes.find_stored(key, key_hash)) return hit;
-  moved = false;
-  return &cache.nodes.insert_laid_again(std::move(key), key_hash, *earlier.laid, received);
+  const NodeCache::Found found = cache.nodes.find_for_store(key, key_hash);
+  moved = found.stored != nullptr;
+  if (moved) return found.stored;
+  return &cache.nodes.insert_laid_again_found(std::move(key), key_hash, found, *earlier.laid, received);
 }
 
 // A miss is laid out and, unless the node is unstored, kept in the cache by move: the caller copies
