@@ -11,6 +11,11 @@ LayoutNode layout_child(const PassRequest& request, const Element& child, const 
   return layout_dispatch(child, style, request.theme, request.cache, constraint, 0.0f, 0.0f);
 }
 
+LayoutNode layout_child_measured(const PassRequest& request, const Element& child, LayoutConstraint constraint,
+                                 const LaidMeasure& measured) {
+  return layout_dispatch_measured(child, child.style, request.theme, request.cache, constraint, 0.0f, 0.0f, measured);
+}
+
 StoredMeasure measure_child(const PassRequest& request, const Element& child, LayoutConstraint constraint) {
   return measure_dispatch(child, child.style, request.theme, request.cache, constraint, 0.0f, 0.0f);
 }

@@ -16,6 +16,11 @@ inline LayoutNode layout_child(const PassRequest& request, const Element& child,
   return layout_child(request, child, child.style, constraint);
 }
 
+// `layout_child` of a child this pass measured, `measured` that measure's inputs: see
+// `layout_dispatch_measured`.
+LayoutNode layout_child_measured(const PassRequest& request, const Element& child, LayoutConstraint constraint,
+                                 const LaidMeasure& measured);
+
 // A node made straight in its place in a list, `nodes.emplace_back(MadeInPlace{make})`: the list
 // converts it into the node `make` returns, which is then neither moved in nor torn down after
 // (a compiler that did not make it in place would move it, as a push_back does).

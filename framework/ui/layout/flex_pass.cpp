@@ -44,6 +44,8 @@ struct FlexLineItem {
   Edges margin{};
   AlignItems alignment = AlignItems::Start;
   bool flexible = false;
+  // How the measure's node was laid out: the final layout is often that node again.
+  LaidMeasure measured;
 };
 
 float border_main_size(const LayoutNode& node, Axis axis) {
@@ -123,6 +125,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     const LayoutNode& node = measured.laid();
     item.measured_outer = outer_main_size(node, axis);
     item.measured_border = border_main_size(node, axis);
+    item.measured = measured.inputs;
     fixed_total += item.measured_outer;
     if (!is_collapsed(node)) ++counted;
   }
@@ -159,7 +162,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     } else {
       constraint = keeps_ratio ? LayoutConstraint{stretch, W, 0.0f, H} : LayoutConstraint{stretch, W, main_size, main_size};
     }
-    nodes.emplace_back(MadeInPlace{[&] { return layout_child(request, child, constraint); }});
+    nodes.emplace_back(MadeInPlace{[&] { return layout_child_measured(request, child, constraint, item.measured); }});
   }
 
   // Steps 8 and 9: the container takes its content's size within its constraint.

@@ -105,6 +105,35 @@ class KeyedPassCache {
     const std::size_t found = borrow->find(key, hash);
     return found == Table::kNone ? nullptr : &borrow->entry(found).second;
   }
+  // `find_stored` for a caller that stores under the key next when it is absent: the value, or null
+  // and the room a store made before any other would take, so that `emplace_found` need not probe
+  // again. The index grows first if a store would need it to, as a store's own probe does.
+  struct Found {
+    const Value* stored = nullptr;
+    PositionIndex::Probe probe;
+    std::size_t count = 0;  // the entries when it was probed
+  };
+  Found find_for_store(const Key& key, std::uint64_t hash) {
+    const auto borrow = map_.borrow_mut();
+    Table& table = *borrow;
+    const PositionIndex::Probe probe =
+        table.positions.probe_for_add(hash, [&](std::size_t position) { return table.entry(position).first == key; });
+    const Value* stored = probe.position != Table::kNone ? &table.entry(probe.position).second : nullptr;
+    return Found{stored, probe, table.positions.size()};
+  }
+  // `emplace_stored` of the key `find_for_store` found absent (`found` its answer, `hash` the key's
+  // hash): in the room it found when nothing was stored since, else probed again.
+  template <class... Args>
+  const Value& emplace_found(Key&& key, std::uint64_t hash, const Found& found, Args&&... args) {
+    const auto borrow = map_.borrow_mut();
+    Table& table = *borrow;
+    if (found.count != table.positions.size()) {
+      return table.insert_or_assign(std::move(key), hash, std::forward<Args>(args)...);
+    }
+    Value& stored = table.append(std::move(key), std::forward<Args>(args)...);
+    table.positions.add(found.probe, hash);
+    return stored;
+  }
   // `insert_hashed`, answering the value as stored (held as `find_stored`'s answer is).
   const Value& insert_stored(Key&& key, std::uint64_t hash, Value&& value) {
     const auto borrow = map_.borrow_mut();

@@ -120,6 +120,15 @@ class NodeCache {
   const CachedNode* find_stored(const LayoutCacheKey& key, std::uint64_t hash) const {
     return entries_.find_stored(key, hash);
   }
+  // `find_stored` for a call that stores its entry next unless one is found: see
+  // KeyedPassCache::find_for_store.
+  using Found = KeyedPassCache<LayoutCacheKey, CachedNode, LayoutCacheKeyHash>::Found;
+  Found find_for_store(const LayoutCacheKey& key, std::uint64_t hash) { return entries_.find_for_store(key, hash); }
+  // `insert_laid_again` of a key `find_for_store` found absent.
+  const CachedNode& insert_laid_again_found(LayoutCacheKey&& key, std::uint64_t hash, const Found& found,
+                                            const LayoutNode& laid, LayoutConstraint received) {
+    return entries_.emplace_found(std::move(key), hash, found, laid, received);
+  }
   // Each node is moved once, into the cache's room for nodes; an entry replaced by a later insert
   // under an equal key leaves its node there until the cache goes.
   const CachedNode& insert_stored(LayoutCacheKey&& key, std::uint64_t hash, LayoutNode&& node) {
@@ -214,6 +223,25 @@ struct StyleIdentityHash {
   }
 };
 
+// What a measure's call settled on its way to a node laid out through its inputs (see
+// LaidInputCache): the style's reads, the theme, the direction, the place and the constraint the
+// inputs were keyed by. A layout of the same element in the same pass that narrows alike is that
+// node again, so it need not look the style, its route or the inputs up again. `laid` is null
+// when the measure was answered any other way.
+struct StyleReads;
+struct LaidMeasure {
+  const LayoutNode* laid = nullptr;
+  const Element* element = nullptr;
+  const void* style = nullptr;  // the style's identity
+  const void* theme = nullptr;  // the theme in force, by identity
+  const StyleReads* reads = nullptr;
+  LayoutConstraint read;  // the inputs' constraint (for a line with nothing in it, its size)
+  float x = 0.0f;
+  float y = 0.0f;
+  bool rtl = false;
+  bool empty_line = false;
+};
+
 // What the per-element prologue reads of a style, read once per pass: a node is asked under
 // several constraints, and every read searches the style's properties.
 struct StyleReads {
@@ -226,6 +254,13 @@ struct StyleReads {
   bool wrap = false;
   bool hidden = false;
   bool sized_by_ch = false;  // a maximum width in `ch`, which reads the font
+  // No font stack of its own and no family but the theme's (`resolve_font_family` then reads only
+  // the theme's list), and no interaction states nor a selection (its surface state is neutral).
+  bool theme_fonts = false;
+  bool plain_surface = false;
+  // The inputs the style's last node laid out through them was keyed by: the next call with the
+  // style is most often the same element's under a constraint that narrows alike.
+  mutable LaidMeasure last_laid;
 };
 
 using StyleReadCache = KeyedPassCache<StyleIdentityKey, StyleReads, StyleIdentityHash>;

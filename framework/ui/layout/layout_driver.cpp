@@ -1,6 +1,7 @@
 #include "framework/ui/layout/layout_driver.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -221,6 +222,10 @@ const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
                    *entries.wrap,
                    box.hidden,
                    box.max_width_ch.has_value()};
+  const auto& own_stack = *entries.font_stack;
+  const std::string& family = *entries.family;
+  reads.theme_fonts = (!own_stack.has_value() || own_stack->families.empty()) && (family.empty() || family == "ui");
+  reads.plain_surface = !entries.states->has_value() && entries.a11y_state->selected != true;
   // Bounds only for a style laid out this way: one in `ch` would measure its font.
   if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
   return cache.style_reads.insert_stored(StyleIdentityKey{style}, hash, std::move(reads));
@@ -264,12 +269,77 @@ LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& ele
 // cache for it again, or a measure, which reads it in place.
 enum class DriverUse : std::uint8_t { Copied, Unstored, Measured };
 
+// What the style's reads, and a measure, keep of a call answered through its laid inputs.
+void note_laid_inputs(LaidMeasure* inputs, const LaidInputKey& key, const StyleReads& reads, const LayoutNode& laid,
+                      bool empty_line) {
+  LaidMeasure& last = reads.last_laid;
+  last.laid = &laid;
+  last.element = key.element;
+  last.style = key.style;
+  last.theme = key.theme;
+  last.reads = &reads;
+  last.read = key.inner;
+  last.x = key.x;
+  last.y = key.y;
+  last.rtl = key.rtl;
+  last.empty_line = empty_line;
+  if (inputs != nullptr) *inputs = last;
+}
+
+// The entry of a call whose laid inputs are `earlier`'s, or null (and nothing stored) when they may
+// not be. Every input `driver_dispatch` would key the laid node by is read again where it may have
+// changed since `earlier` was noted: the style's reads, the element's kind and so its route, the
+// theme and the direction are what that call found (the pass cache never replaces a style's reads,
+// nor a laid node once its inputs are stored), so the constraint, narrowed by those reads, is left
+// to compare. The earlier pass's answers are looked up before the laid inputs, so a pass that has
+// one goes the whole way, as does a theme that falls back to the current one. `moved` is set for
+// an entry the node cache held already, laid out for another call.
+const CachedNode* laid_again_entry(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                                   LayoutCache& cache, LayoutConstraint constraint, float x, float y,
+                                   const LaidMeasure& earlier, bool& moved) {
+  const auto same_bits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  if (earlier.laid == nullptr) return nullptr;
+  const StyleReads& reads = *earlier.reads;
+  const ThemeHandle& theme = reads.theme != nullptr && *reads.theme ? *reads.theme : inherited_theme;
+  const bool candidate = earlier.element == &element && earlier.style == style.identity() &&
+                         cache.previous == nullptr && theme && theme.get() == earlier.theme &&
+                         same_bits(earlier.x, x) && same_bits(earlier.y, y) &&
+                         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
+  if (!candidate) return nullptr;
+  std::uint8_t direction = reads.direction;
+  if (direction == kDirectionInherit) direction = current_layout_direction();
+  const bool rtl = direction == kDirectionRtl;
+  const LayoutConstraint received = ordered_constraint(constraint);
+  LayoutConstraint read = constrain_by_bounds(reads.bounds, without_margins(received, reads.margin));
+  if (earlier.empty_line) {
+    const auto [width, height] = empty_flex_line_size(reads.padding, read);
+    read = LayoutConstraint{width, width, height, height};
+  }
+  if (rtl != earlier.rtl || !read.same_bits(earlier.read)) return nullptr;
+  LayoutCacheKey key{&element, style, theme, constraint, rtl};
+  const std::uint64_t key_hash = cache.nodes.hash_of(key);
+  const NodeCache::Found found = cache.nodes.find_for_store(key, key_hash);
+  moved = found.stored != nullptr;
+  if (moved) return found.stored;
+  return &cache.nodes.insert_laid_again_found(std::move(key), key_hash, found, *earlier.laid, received);
+}
+
 // A miss is laid out and, unless the node is unstored, kept in the cache by move: the caller copies
-// it out only when it takes the node itself, and a measure reads the entry in place.
+// it out only when it takes the node itself, and a measure reads the entry in place. A measure's
+// call answered through its laid inputs notes them in `inputs` (null for any other use).
 DriverDispatched driver_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
-                                 LayoutCache& cache, LayoutConstraint constraint, float x, float y, DriverUse use) {
+                                 LayoutCache& cache, LayoutConstraint constraint, float x, float y, DriverUse use,
+                                 LaidMeasure* inputs = nullptr) {
   const bool store = use != DriverUse::Unstored;
   const StyleReads& reads = driver_style_reads(cache, style);
+  if (store && reads.last_laid.laid != nullptr) {
+    bool moved = false;
+    if (const CachedNode* entry =
+            laid_again_entry(element, style, inherited_theme, cache, constraint, x, y, reads.last_laid, moved)) {
+      if (inputs != nullptr) *inputs = reads.last_laid;
+      return DriverDispatched(entry, moved);
+    }
+  }
   ThemeHandle current;
   const ThemeHandle& theme = theme_in_force(reads.theme, inherited_theme, current);
   std::uint8_t direction = reads.direction;
@@ -318,12 +388,17 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
       }
       // The entry refers to the node laid out, under its own constraint: a caller that copies the
       // node out is given that one, and a measure reads it in place.
+      note_laid_inputs(inputs, laid_key, reads, **laid, is_empty_flex_line(element, prologue.route.params));
       const CachedNode& stored = cache.nodes.insert_laid_again(std::move(key), key_hash, **laid, received);
       return DriverDispatched(&stored, false);
     }
   }
 
-  const Style resolved = resolve_font_family(style, *theme);
+  // What `resolve_font_family` and `compute_node_surface_state` answer where the style's reads show
+  // they have nothing to do: the style itself when the theme's font list, which is all it would
+  // read, is empty; the neutral state. The resolution rewrites only the fonts, so the resolved
+  // style has the states and the selection `style` has.
+  const Style resolved = reads.theme_fonts && theme->font_families.empty() ? style : resolve_font_family(style, *theme);
   LayoutNode node = [&] {
     const ScopedLayoutDirection inherited(direction);
     if (laid_kind && is_empty_flex_line(element, prologue.route.params)) {
@@ -343,11 +418,15 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
     }
   }
   if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
-  node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
+  node.surface_state = reads.plain_surface ? NodeSurfaceState::neutral()
+                                           : compute_node_surface_state(resolved, *theme, false, false, false, false);
 
   if (!store) return DriverDispatched(std::move(node));
   const CachedNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
-  if (laid_kind) cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored.node());
+  if (laid_kind) {
+    note_laid_inputs(inputs, laid_key, reads, stored.node(), is_empty_flex_line(element, prologue.route.params));
+    cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored.node());
+  }
   return DriverDispatched(&stored, false);
 }
 
@@ -379,10 +458,10 @@ LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, 
 
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                               LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
-  DriverDispatched dispatched =
-      driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Measured);
   // Filled in rather than made as an aggregate, which would clear the copy's whole room first.
   StoredMeasure measured;
+  DriverDispatched dispatched =
+      driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Measured, &measured.inputs);
   // An entry laid again reads as its node under another constraint: the measure reads that node
   // and remembers the constraint its copy would record.
   const CachedNode& entry = *dispatched.stored;
@@ -393,6 +472,17 @@ StoredMeasure measure_dispatch(const Element& element, const Style& style, const
     measured.copy.emplace(driver_placed_copy(entry, x, y));
   }
   return measured;
+}
+
+LayoutNode layout_dispatch_measured(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                                    LayoutCache& cache, LayoutConstraint constraint, float x, float y,
+                                    const LaidMeasure& measured) {
+  bool moved = false;
+  if (const CachedNode* entry =
+          laid_again_entry(element, style, inherited_theme, cache, constraint, x, y, measured, moved)) {
+    return moved ? driver_placed_copy(*entry, x, y) : entry->copy();
+  }
+  return layout_dispatch(element, style, inherited_theme, cache, constraint, x, y);
 }
 
 }  // namespace vesk_ui

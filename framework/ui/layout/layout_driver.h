@@ -90,6 +90,8 @@ struct StoredMeasure {
   // unless `node` is asked.
   std::optional<LayoutConstraint> received;
   mutable std::optional<LayoutNode> copy;
+  // How the node was laid out, for a layout of the element that follows the measure.
+  LaidMeasure inputs;
   // What a pass reads of the measure: the box, the style and the subtree as the copy would have
   // them, the constraint perhaps another call's.
   const LayoutNode& laid() const { return stored != nullptr ? *stored : *copy; }
@@ -106,6 +108,13 @@ struct StoredMeasure {
 };
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
                                LayoutConstraint constraint, float x, float y);
+
+// `layout_dispatch` of the element a measure of this pass was taken of (`measured` its inputs):
+// the same node, found without the lookups the measure made already where the constraint narrows
+// to the one the measure's node was laid out under.
+LayoutNode layout_dispatch_measured(const Element& element, const Style& style, const ThemeHandle& theme,
+                                    LayoutCache& cache, LayoutConstraint constraint, float x, float y,
+                                    const LaidMeasure& measured);
 
 // The per-kind layout: the prologue shared by every kind, then the kind's pass.
 LayoutNode layout_element(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,

@@ -73,14 +73,18 @@ static_assert(PropertyField<0>::name == "padding" && PropertyField<1>::name == "
               PropertyField<6>::name == "min_height" && PropertyField<7>::name == "max_height" &&
               PropertyField<8>::name == "max_width" && PropertyField<43>::name == "wrap" &&
               PropertyField<46>::name == "direction" && PropertyField<50>::name == "aspect_ratio" &&
-              PropertyField<61>::name == "box_style" && PropertyField<95>::name == "theme");
+              PropertyField<61>::name == "box_style" && PropertyField<95>::name == "theme" &&
+              PropertyField<23>::name == "font_family" && PropertyField<24>::name == "font_stack" &&
+              PropertyField<85>::name == "states" && PropertyField<88>::name == "semantics");
 
 StyleEntries style_entries(const Style& style) {
   const ComputedStyle& d = ComputedStyle::shared_default();
   StyleEntries e{&(d.*PropertyField<0>::member),  &(d.*PropertyField<1>::member),  &(d.*PropertyField<4>::member),
                  &(d.*PropertyField<5>::member),  &(d.*PropertyField<6>::member),  &(d.*PropertyField<7>::member),
                  &(d.*PropertyField<8>::member),  &(d.*PropertyField<43>::member), &(d.*PropertyField<46>::member),
-                 &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member), &(d.*PropertyField<95>::member)};
+                 &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member), &(d.*PropertyField<95>::member),
+                 &(d.*PropertyField<23>::member), &(d.*PropertyField<24>::member), &(d.*PropertyField<85>::member),
+                 &(d.*PropertyField<88>::member)};
   for (const EntryRef& entry : style.entries()) {
     const PropertyId id = entry.id();
     if (id > 95) break;
@@ -92,10 +96,14 @@ StyleEntries style_entries(const Style& style) {
       case 6: e.min_height = &entry->get<6>(); break;
       case 7: e.max_height = &entry->get<7>(); break;
       case 8: e.max_width = &entry->get<8>(); break;
+      case 23: e.family = &entry->get<23>(); break;
+      case 24: e.font_stack = &entry->get<24>(); break;
       case 43: e.wrap = &entry->get<43>(); break;
       case 46: e.direction = &entry->get<46>(); break;
       case 50: e.aspect_ratio = &entry->get<50>(); break;
       case 61: e.box = &entry->get<61>(); break;
+      case 85: e.states = &entry->get<85>(); break;
+      case 88: e.a11y_state = &entry->get<88>(); break;
       case 95: e.theme = &entry->get<95>(); break;
       default: break;
     }

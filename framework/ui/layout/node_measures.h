@@ -48,6 +48,11 @@ struct StyleEntries {
   const float* aspect_ratio;
   const BoxStyle* box;
   const ThemeHandle* theme;
+  // What decides whether the font resolution and the surface state have anything to do.
+  const PayloadOf<23>* family;
+  const PayloadOf<24>* font_stack;
+  const PayloadOf<85>* states;
+  const PayloadOf<88>* a11y_state;
 };
 StyleEntries style_entries(const Style& style);
 // The bounds of `style`, whose entries `entries` are.

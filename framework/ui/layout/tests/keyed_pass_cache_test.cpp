@@ -116,5 +116,47 @@ TEST(KeyedPassCache, FindsByProbeAndStoresCopiesOfItsOwnEntries) {
   EXPECT_EQ(cache.size(), 600u);
 }
 
+// A store into the room a lookup found lands where a lookup finds it, and one made after other
+// stores (which may have grown the table or taken that room) is placed again: checked against a
+// map for a fair and a poor hash, with a store between the lookup and its own for every third key.
+template <class Hash>
+void check_found_stores(int count) {
+  KeyedPassCache<int, std::string, Hash> cache;
+  std::map<int, std::string> expected;
+  for (int key = 0; key < count; ++key) {
+    const std::uint64_t hash = cache.hash_of(key);
+    const auto found = cache.find_for_store(key, hash);
+    ASSERT_EQ(found.stored, nullptr) << key;
+    if (key % 3 == 0) {
+      cache.insert(-1 - key, "between");
+      expected[-1 - key] = "between";
+    }
+    EXPECT_EQ(cache.emplace_found(int{key}, hash, found, "stored " + std::to_string(key)),
+              "stored " + std::to_string(key));
+    expected[key] = "stored " + std::to_string(key);
+    // Found again, the entry is answered and nothing more is stored.
+    const std::size_t size = cache.size();
+    const auto again = cache.find_for_store(key, hash);
+    ASSERT_NE(again.stored, nullptr) << key;
+    EXPECT_EQ(*again.stored, "stored " + std::to_string(key));
+    EXPECT_EQ(cache.size(), size);
+  }
+  ASSERT_EQ(cache.size(), expected.size());
+  const auto copy = [](const std::string& value) { return value; };
+  for (const auto& [key, value] : expected) {
+    const std::optional<std::string> found = cache.find_copy(key, copy);
+    ASSERT_TRUE(found.has_value()) << key;
+    EXPECT_EQ(*found, value) << key;
+  }
+}
+
+TEST(KeyedPassCache, StoresIntoTheRoomALookupFound) {
+  for (const int count : {1, 9, 300, 3000}) {
+    SCOPED_TRACE(count);
+    check_found_stores<FairHash>(count);
+    check_found_stores<FewHashes>(count < 1000 ? count : 1000);
+  }
+}
+
 }  // namespace
 }  // namespace vesk_ui

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "framework/ui/layout/font_resolution.h"
+#include "framework/ui/layout/layout_cache.h"
+#include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/layout/surface_state.h"
+#include "framework/ui/theme/theme.h"
+
+namespace {
+
+using namespace vesk_ui;
+using vesk_text::FontFamily;
+using vesk_text::GenericFamily;
+
+FontFamily generic(GenericFamily family) { return FontFamily{FontFamily::Generic{family}}; }
+
+// The driver skips the font resolution and the surface state where a style's reads show they
+// have nothing to do; a laid node's style and state are still exactly what the two give, for
+// styles on either side of each condition and themes with and without a font list of their own.
+TEST(DriverStyleReads, ANodeHasTheResolvedFontsAndTheSurfaceStateOfItsStyle) {
+  const auto theme_with = [](bool own_list) {
+    auto theme = std::make_shared<theme::Theme>();
+    if (own_list) theme->font_families = {generic(GenericFamily::SansSerif)};
+    theme->family_lists["Serif list"] = {generic(GenericFamily::Serif)};
+    // A role with a selected look, which a selected node borrows.
+    theme::RoleStyle chip;
+    chip.states = SurfaceStates{};
+    chip.states->selected = SurfaceState{};
+    theme->role_styles.emplace("chip", chip);
+    return ThemeHandle(std::move(theme));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Style&)> style;
+  };
+  const Case cases[] = {
+      {"nothing set", [](Style&) {}},
+      {"the theme's family by name", [](Style& s) { s.set_family("ui"); }},
+      {"a family the theme lists", [](Style& s) { s.set_family("Serif list"); }},
+      {"a family nobody lists", [](Style& s) { s.set_family("Nowhere"); }},
+      {"an empty stack of its own", [](Style& s) { s.put<24>(vesk_text::FontFamilyList{}); }},
+      {"a stack of its own",
+       [](Style& s) { s.put<24>(vesk_text::FontFamilyList{{generic(GenericFamily::Monospace)}}); }},
+      {"disabled states",
+       [](Style& s) {
+         UiInteractionStyle states;
+         states.disabled = true;
+         s.set_states(states);
+       }},
+      {"selected", [](Style& s) { s.a11y_state_mut().selected = true; }},
+      {"selected in a role with a selected look",
+       [](Style& s) {
+         s.update_surface_role(RoleId::owned("chip"));
+         s.a11y_state_mut().selected = true;
+       }},
+      {"not selected in that role",
+       [](Style& s) {
+         s.update_surface_role(RoleId::owned("chip"));
+         s.a11y_state_mut().selected = false;
+       }},
+  };
+  for (const bool own_list : {false, true}) {
+    const ThemeHandle theme = theme_with(own_list);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (own_list ? ", theme with a font list" : ", theme without one"));
+      Element leaf = Element::with_name("leaf");
+      leaf.style.set_width(20.0f);
+      c.style(leaf.style);
+      LayoutCache cache;
+      const LayoutNode node = layout_dispatch(leaf, leaf.style, theme, cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+      const Style resolved = resolve_font_family(leaf.style, *theme);
+      EXPECT_EQ(node.style.shares_list_with(leaf.style), resolved.shares_list_with(leaf.style));
+      EXPECT_EQ(node.style.family(), resolved.family());
+      EXPECT_EQ(node.style.font_stack().has_value(), resolved.font_stack().has_value());
+      if (node.style.font_stack().has_value() && resolved.font_stack().has_value()) {
+        EXPECT_EQ(node.style.font_stack()->families, resolved.font_stack()->families);
+      }
+      EXPECT_EQ(node.surface_state, compute_node_surface_state(resolved, *theme, false, false, false, false));
+    }
+  }
+}
+
+}  // namespace

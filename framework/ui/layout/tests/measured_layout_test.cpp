@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/ui/layout/layout_cache.h"
+#include "framework/ui/layout/layout_direction.h"
+#include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/layout/tests/same_layout_tree.h"
+#include "framework/ui/theme/theme.h"
+
+namespace {
+
+using namespace vesk_ui;
+
+using layout_test::expect_same_constraint;
+using layout_test::expect_same_tree;
+
+Element cell(const char* name, float width, float min_height) {
+  Element element = Element::with_name(name);
+  if (width > 0.0f) element.style.set_width(width);
+  element.style.set_min_height(min_height);
+  return element;
+}
+
+Element sized_leaf() { return cell("sized", 20.0f, 16.0f); }
+
+Element padded_leaf() {
+  Element element = cell("padded", 0.0f, 3.5f);
+  element.style.set_margin({1.5f, 0.25f, 2.0f, 0.75f});
+  element.style.set_padding({3.0f, 1.0f, 0.5f, 2.0f});
+  return element;
+}
+
+Element row_of_cells() {
+  std::vector<Element> cells;
+  cells.push_back(cell("a", 20.0f, 16.0f));
+  cells.push_back(padded_leaf());
+  return row_with_children(std::move(cells));
+}
+
+const ThemeHandle& test_theme() {
+  static const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  return theme;
+}
+
+// A layout that follows a measure of the same element, handed the measure's inputs, is exactly the
+// layout the driver gives that call in the same state, and leaves the cache with the same entries:
+// where the call narrows to the measure's inputs (its node again) and where anything it is keyed
+// by differs from the measure's (the constraint, the style, the theme, the direction, the place).
+TEST(MeasuredLayout, EqualsTheDriversLayoutOfTheSameCall) {
+  const float above_300 = std::nextafter(300.0f, 1000.0f);
+  struct Layout {
+    LayoutConstraint constraint;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool wider_style = false;
+    bool other_theme = false;
+    std::uint8_t direction = kDirectionLtr;
+  };
+  struct Case {
+    const char* name;
+    Element (*tree)();
+    LayoutConstraint measure;
+    Layout layout;
+  };
+  const Case cases[] = {
+      {"sized leaf, width fixed by the parent", sized_leaf, {0, 200, 0, 300}, {{20, 20, 0, 300}}},
+      {"sized leaf, height fixed to its own", sized_leaf, {0, 200, 0, 300}, {{20, 20, 16, 16}}},
+      {"sized leaf, maximum one ulp taller", sized_leaf, {0, 200, 0, 300}, {{0, 200, 0, above_300}}},
+      {"sized leaf, the measure's own call", sized_leaf, {0, 200, 0, 300}, {{0, 200, 0, 300}}},
+      {"sized leaf, taller minimum", sized_leaf, {0, 200, 0, 300}, {{20, 20, 20, 300}}},
+      {"sized leaf, narrower than its width", sized_leaf, {0, 200, 0, 300}, {{10, 10, 0, 300}}},
+      {"sized leaf, moved right", sized_leaf, {0, 200, 0, 300}, {{20, 20, 0, 300}, 0.5f}},
+      {"sized leaf, moved down by a negative zero", sized_leaf, {0, 200, 0, 300}, {{20, 20, 0, 300}, 0.0f, -0.0f}},
+      {"sized leaf, a wider style", sized_leaf, {0, 200, 0, 300}, {{20, 20, 0, 300}, 0, 0, true}},
+      {"sized leaf, another theme", sized_leaf, {0, 200, 0, 300}, {{20, 20, 0, 300}, 0, 0, false, true}},
+      {"sized leaf, right to left",
+       sized_leaf,
+       {0, 200, 0, 300},
+       {{20, 20, 0, 300}, 0, 0, false, false, kDirectionRtl}},
+      {"padded leaf, width fixed to its measure", padded_leaf, {0, 200, 0, 300}, {{200, 200, 0, 300}}},
+      {"padded leaf, width fixed narrower", padded_leaf, {0, 200, 0, 300}, {{30, 30, 0, 300}}},
+      {"row, height fixed to its own", row_of_cells, {0, 200, 0, 300}, {{0, 200, 16, 16}}},
+      {"row, same bounds", row_of_cells, {0, 200, 0, 300}, {{0, 200, 0, 300}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Element tree = c.tree();
+    Style style = tree.style;
+    if (c.layout.wider_style) style.set_width(21.0f);
+    const ThemeHandle other = std::make_shared<const theme::Theme>();
+    const ThemeHandle& theme = c.layout.other_theme ? other : test_theme();
+    const auto lay = [&](LayoutCache& cache, bool measured_path) {
+      const StoredMeasure measured = measure_dispatch(tree, tree.style, test_theme(), cache, c.measure, 0.0f, 0.0f);
+      EXPECT_NE(measured.inputs.laid, nullptr);
+      const ScopedLayoutDirection direction(c.layout.direction);
+      if (measured_path) {
+        return layout_dispatch_measured(tree, style, theme, cache, c.layout.constraint, c.layout.x, c.layout.y,
+                                        measured.inputs);
+      }
+      return layout_dispatch(tree, style, theme, cache, c.layout.constraint, c.layout.x, c.layout.y);
+    };
+    LayoutCache cache;
+    const LayoutNode node = lay(cache, true);
+    LayoutCache reference_cache;
+    const LayoutNode reference = lay(reference_cache, false);
+    expect_same_tree(node, reference);
+    EXPECT_EQ(cache.nodes.size(), reference_cache.nodes.size());
+    EXPECT_EQ(cache.laid.size(), reference_cache.laid.size());
+    // The entry the layout left reads as the reference's, recorded constraint included.
+    const LayoutCacheKey key{&tree, style, theme, c.layout.constraint, c.layout.direction == kDirectionRtl};
+    const auto copy = [](const LayoutNode& stored) { return stored.clone(); };
+    const std::optional<LayoutNode> entry = cache.nodes.find_copy(key, copy);
+    const std::optional<LayoutNode> reference_entry = reference_cache.nodes.find_copy(key, copy);
+    ASSERT_TRUE(entry.has_value());
+    ASSERT_TRUE(reference_entry.has_value());
+    expect_same_tree(*entry, *reference_entry);
+    expect_same_constraint(entry->constraint, c.layout.constraint);
+  }
+}
+
+// A measure of a call its pass lays out other than through its inputs (a stack) hands none on, and
+// a layout given none is the driver's.
+TEST(MeasuredLayout, AMeasureNotLaidThroughItsInputsHandsNoneOn) {
+  Element stack(ElementKind{ElementKind::Stack{}});
+  stack.children.push_back(sized_leaf());
+  LayoutCache cache;
+  const StoredMeasure measured =
+      measure_dispatch(stack, stack.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  EXPECT_EQ(measured.inputs.laid, nullptr);
+  const LayoutNode node =
+      layout_dispatch_measured(stack, stack.style, test_theme(), cache, {20, 20, 0, 300}, 0.0f, 0.0f, measured.inputs);
+  LayoutCache reference_cache;
+  measure_dispatch(stack, stack.style, test_theme(), reference_cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  expect_same_tree(node, layout_dispatch(stack, stack.style, test_theme(), reference_cache, {20, 20, 0, 300}, 0.0f, 0.0f));
+}
+
+// The driver keeps the last inputs each style's node was laid out through; elements sharing one
+// style list are each laid out as their own, whichever of them the inputs were noted for.
+TEST(MeasuredLayout, ElementsSharingAStyleAreEachLaidOutAsTheirOwn) {
+  Element first = sized_leaf();
+  Element second = Element::with_name("second");
+  second.style = first.style;
+  ASSERT_TRUE(second.style.shares_list_with(first.style));
+  LayoutCache cache;
+  layout_dispatch(first, first.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  const LayoutNode measured =
+      measure_dispatch(second, second.style, test_theme(), cache, {20, 20, 0, 300}, 0.0f, 0.0f).node();
+  const LayoutNode laid = layout_dispatch(second, second.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  LayoutCache fresh_cache;
+  expect_same_tree(measured, layout_dispatch(second, second.style, test_theme(), fresh_cache, {20, 20, 0, 300}, 0.0f, 0.0f));
+  expect_same_tree(laid, layout_dispatch(second, second.style, test_theme(), fresh_cache, {0, 200, 0, 300}, 0.0f, 0.0f));
+}
+
+}  // namespace
