@@ -27,6 +27,16 @@ Element&& element_of(ProjectedNode& node) { return std::move(node.element); }
 template <class Node>
 NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node);
 
+// A node the build owns is read for nothing below it once its children are described: their
+// storage goes back now, for the next sibling's children to take while it is still in the cache,
+// instead of the whole projected tree being held until the build ends.
+template <class Node>
+void release_children(Node& node) {
+  if constexpr (!std::is_const_v<Node>) {
+    const std::vector<ProjectedNode> spent = std::move(node.children);
+  }
+}
+
 template <class Node>
 void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node);
 
@@ -45,6 +55,7 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   }
   descriptor.children.reserve(node.children.size());
   for (auto& child : node.children) build_fresh_into(descriptor.children, child);
+  release_children(node);
   descriptor.scope = node.scope;
   descriptor.source = node.source;
   descriptor.layout_hash = layout_hash;
@@ -216,6 +227,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
       children.push_back(std::move(built));
     }
   }
+  release_children(node);
   if (structure_changed || !previous_children.empty()) change = NodeChange::Relayout;
   descriptor.changed_itself = own_relayout || structure_changed || !previous_children.empty();
 
