@@ -202,6 +202,11 @@ std::vector<ProjectedNode> project_element_tree_kept(const Element& root, std::u
 }
 
 void expand_projected(ProjectedNode& node) {
+  std::vector<ProjectedNode> storage;
+  expand_projected(node, storage);
+}
+
+void expand_projected(ProjectedNode& node, std::vector<ProjectedNode>& storage) {
   if (!node.pending) return;
   const ProjectedNode::Pending pending = std::move(*node.pending);
   node.pending.reset();
@@ -214,6 +219,10 @@ void expand_projected(ProjectedNode& node) {
   // A pending subtree holds no anchored element: nothing is hoisted out of it.
   AnchoredSlots anchored;
   const KeptEntries kept{pending.entries, pending.entry};
+  if (!element.children.empty() && node.children.empty()) {
+    node.children = std::move(storage);
+    node.children.clear();
+  }
   node.children.reserve(element.children.size());
   project_children(element, below, node.path, anchored, node.children, &kept);
   node.element = projected_copy(element, pending.inherited, below);

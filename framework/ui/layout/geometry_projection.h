@@ -92,6 +92,9 @@ std::vector<ProjectedNode> project_element_tree_kept(const Element& root, std::u
 // Projects a pending node: its element, and its children, each left pending in its turn where it
 // may be. Does nothing to a node not pending.
 void expand_projected(ProjectedNode& node);
+// The same, the children projected into the room of `storage` (taken, left empty) when the node
+// has any: a build that has done with an earlier node's children gives their list's room on.
+void expand_projected(ProjectedNode& node, std::vector<ProjectedNode>& storage);
 
 // One element with its subtree, appended to `siblings` (or to its reserved slot when anchored).
 void project_geometry(const Element& element, const ProjectionInherited& inherited, std::size_t index,

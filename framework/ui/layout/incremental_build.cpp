@@ -233,10 +233,11 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
 
 // Lays the subtree out again at (x, y). Parts unchanged since the subtree's last pass, met under
 // the same constraint, are served from that pass; this pass is kept for the next.
+// `nodes` is the subtree's count (`count_descriptor_nodes`), which the caller counts once for this and
+// for its stats: a pass leaves the subtree's shape as it is.
 LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& element, LayoutConstraint constraint,
-                               float x, float y) {
+                               float x, float y, std::uint32_t nodes) {
   auto pass = std::make_shared<RetainedPass>();
-  const std::uint32_t nodes = count_descriptor_nodes(descriptor);
   // A flex pass stores a child about four times (measured and laid, under each of its parent's
   // two asks) and lays each node out through its inputs about once.
   pass->cache.nodes.reserve(std::size_t{4} * nodes);
@@ -255,8 +256,9 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
   return node;
 }
 
-LayoutNode relayout_subtree(NodeDescriptor& descriptor, const Element& element, LayoutConstraint constraint) {
-  return relayout_subtree_at(descriptor, element, constraint, descriptor.origin_x, descriptor.origin_y);
+LayoutNode relayout_subtree(NodeDescriptor& descriptor, const Element& element, LayoutConstraint constraint,
+                            std::uint32_t nodes) {
+  return relayout_subtree_at(descriptor, element, constraint, descriptor.origin_x, descriptor.origin_y, nodes);
 }
 
 bool holds_cover(const NodeDescriptor& descriptor) {
@@ -362,6 +364,7 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
     // Laid out at the origin and moved into place, as the container's pass does with a child.
     std::shared_ptr<const RetainedPass> retained;
     LayoutNode node;
+    const std::uint32_t nodes = count_descriptor_nodes(child);
     if (const auto found = check.measured.find(&child); found != check.measured.end()) {
       MeasuredNode& laid = found->second;
       node = layout_root_in(laid.pass->cache, *laid.element, *child.constraint, 0.0f, 0.0f);
@@ -370,13 +373,13 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
       retained = std::move(laid.pass);
     } else {
       const Element element = child.to_element();
-      node = relayout_subtree_at(child, element, *child.constraint, 0.0f, 0.0f);
+      node = relayout_subtree_at(child, element, *child.constraint, 0.0f, 0.0f, nodes);
       retained = std::move(child.retained);
     }
     node.offset_subtree(child.origin_x, child.origin_y);
     store_layout(child, std::move(node));
     child.retained = std::move(retained);
-    stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(child));
+    stats.relaid = saturating_add(stats.relaid, nodes);
   }
   std::size_t index = 0;
   for_each_laid_match(std::span<NodeDescriptor>(descriptor.children),
@@ -477,11 +480,12 @@ bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
       if (relay_children_alone(descriptor, stats)) return true;
       const Element element = descriptor.to_element();
       const LayoutConstraint constraint = descriptor.constraint.value_or(LayoutConstraint{0.0f, 0.0f, 0.0f, 0.0f});
-      LayoutNode node = relayout_subtree(descriptor, element, constraint);
+      const std::uint32_t nodes = count_descriptor_nodes(descriptor);
+      LayoutNode node = relayout_subtree(descriptor, element, constraint, nodes);
       std::shared_ptr<const RetainedPass> kept = std::move(descriptor.retained);
       store_layout(descriptor, std::move(node));
       descriptor.retained = std::move(kept);
-      stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(descriptor));
+      stats.relaid = saturating_add(stats.relaid, nodes);
       return true;
     }
   }
@@ -511,6 +515,18 @@ namespace {
 // out: elsewhere the parent's cached children already are copies of the children's nodes.
 void sync_touched(NodeDescriptor& descriptor, bool touched) {
   if (touched) sync_cached_children(descriptor);
+}
+
+// `count_descriptor_nodes` of the subtree, adding its `count_relayout_nodes` to `dirty` in the same
+// walk: a tree built afresh is too large to be walked twice while it stays in the cache.
+std::uint32_t count_nodes_and_dirty(const NodeDescriptor& descriptor, std::uint32_t& dirty) {
+  if (descriptor.settled_nodes != 0) return descriptor.settled_nodes;
+  if (descriptor.change == NodeChange::Relayout) dirty = saturating_add(dirty, 1);
+  std::uint32_t total = 1;
+  for (const NodeDescriptor& child : descriptor.children) {
+    total = saturating_add(total, count_nodes_and_dirty(child, dirty));
+  }
+  return total;
 }
 
 void append_tree_shape(const NodeDescriptor& descriptor, std::vector<std::uint32_t>& shape) {
@@ -718,8 +734,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   stats.generation = generation;
   stats.pass = state.pass == kPassLimit ? kPassLimit : state.pass + 1;
   for (const NodeDescriptor& descriptor : roots) {
-    stats.nodes = saturating_add(stats.nodes, count_descriptor_nodes(descriptor));
-    stats.dirty = count_relayout_nodes(stats.dirty, descriptor);
+    stats.nodes = saturating_add(stats.nodes, count_nodes_and_dirty(descriptor, stats.dirty));
   }
 
   const ViewportRect viewport{0.0f, 0.0f, constraint.max_width, constraint.max_height};

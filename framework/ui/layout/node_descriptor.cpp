@@ -24,18 +24,38 @@ using ChildKey = std::pair<ScopeNumbers, std::string>;
 Element element_of(const ProjectedNode& node) { return projected_element(node); }
 Element&& element_of(ProjectedNode& node) { return std::move(node.element); }
 
-template <class Node>
-NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node);
+// The room of a child list of projected nodes that a build no longer reads, for the next node it
+// expands to project its children into.
+using SpareChildren = std::vector<ProjectedNode>;
 
 template <class Node>
-void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node);
+NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node, SpareChildren& spare);
+
+// A node the build owns is read for nothing below it once its children are described: their list
+// is emptied and its room kept for the next node expanded, instead of the whole projected tree
+// being held until the build ends, or a list freed and another taken for every node.
+template <class Node>
+void release_children(Node& node, SpareChildren& spare) {
+  if constexpr (!std::is_const_v<Node>) {
+    node.children.clear();
+    if (node.children.capacity() > spare.capacity()) std::swap(node.children, spare);
+  }
+}
+
+template <class Node>
+void expand(Node& node, SpareChildren& spare) {
+  if constexpr (!std::is_const_v<Node>) expand_projected(node, spare);
+}
+
+template <class Node>
+void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare);
 
 // The descriptor of a node met for the first time, written into one made with the node's element.
 // Its children are built in their places: a descriptor holds a whole element, which a move would
 // carry over.
 template <class Node>
 void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_hash, std::uint64_t style_hash,
-                const StyleSignatureParts& parts) {
+                const StyleSignatureParts& parts, SpareChildren& spare) {
   descriptor.hashed_style = NodeDescriptor::HashedStyle{descriptor.element.style, parts};
   // Assigned straight from the node's path, moved when the build owns the node.
   if constexpr (std::is_const_v<Node>) {
@@ -44,7 +64,8 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
     descriptor.path = std::move(node.path);
   }
   descriptor.children.reserve(node.children.size());
-  for (auto& child : node.children) build_fresh_into(descriptor.children, child);
+  for (auto& child : node.children) build_fresh_into(descriptor.children, child, spare);
+  release_children(node, spare);
   descriptor.scope = node.scope;
   descriptor.source = node.source;
   descriptor.layout_hash = layout_hash;
@@ -56,13 +77,13 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
 
 // `build_descriptor` with no previous descriptor, appended to `out` (which has room for it).
 template <class Node>
-void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node) {
-  if constexpr (!std::is_const_v<Node>) expand_projected(node);
+void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare) {
+  expand(node, spare);
   ++descriptor_build_counts().built;
   const StyleSignatureParts parts = style_signature_parts(node.element);
   const std::uint64_t layout_hash = layout_signature_value(node, parts);
   const std::uint64_t style_hash = style_signature_value(node, parts);
-  fill_fresh(out.emplace_back(element_of(node)), node, layout_hash, style_hash, parts);
+  fill_fresh(out.emplace_back(element_of(node)), node, layout_hash, style_hash, parts, spare);
 }
 
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
@@ -110,8 +131,8 @@ bool stands_for_whole(NodeDescriptor& previous, const ProjectedNode& node) {
 }
 
 template <class Node>
-NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node) {
-  if constexpr (!std::is_const_v<Node>) expand_projected(node);
+NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node, SpareChildren& spare) {
+  expand(node, spare);
   ++descriptor_build_counts().built;
   const bool reusable = previous && previous->scope == node.scope && previous->path == node.path;
   // A rebuilt tree that copied its elements shares their style lists: their parts are known.
@@ -124,7 +145,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   if (!reusable) {
     previous.reset();
     NodeDescriptor descriptor(element_of(node));
-    fill_fresh(descriptor, node, layout_hash, style_hash, parts);
+    fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare);
     return descriptor;
   }
 
@@ -190,7 +211,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
         children.push_back(std::move(*matched));
         continue;
       }
-      expand_projected(child);
+      expand_projected(child, spare);
     }
     bool resized = false;
     if (!matched) {
@@ -201,7 +222,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
       const Style& now = child.element.style;
       resized = !same_extent(before.width(), now.width()) || !same_extent(before.height(), now.height());
     }
-    NodeDescriptor built = build_descriptor(std::move(matched), child);
+    NodeDescriptor built = build_descriptor(std::move(matched), child, spare);
     same_shape = same_shape && built.same_shape;
     if (built.change == NodeChange::Restyle) {
       change = raised(change, NodeChange::Restyle);
@@ -216,6 +237,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
       children.push_back(std::move(built));
     }
   }
+  release_children(node, spare);
   if (structure_changed || !previous_children.empty()) change = NodeChange::Relayout;
   descriptor.changed_itself = own_relayout || structure_changed || !previous_children.empty();
 
@@ -229,11 +251,13 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
 }  // namespace
 
 NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, const ProjectedNode& node) {
-  return build_descriptor(std::move(previous), node);
+  SpareChildren unused;
+  return build_descriptor(std::move(previous), node, unused);
 }
 
 NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, ProjectedNode&& node) {
-  return build_descriptor(std::move(previous), node);
+  SpareChildren spare;
+  return build_descriptor(std::move(previous), node, spare);
 }
 
 Element NodeDescriptor::to_element() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/ui/element/view_template.h"
+#include "framework/ui/layout/element_tree_hash.h"
 #include "framework/ui/layout/tests/descriptor_fixtures.h"
 #include "framework/ui/theme/theme.h"
 
@@ -143,6 +144,27 @@ TEST(GeometryProjection, ToElementRebuildsTheProjectedTree) {
   EXPECT_EQ(rebuilt.children[0].name_text(), "a");
   EXPECT_EQ(rebuilt.children[1].children[0].name_text(), "c");
   EXPECT_TRUE(projected_element(roots[0]).children.empty());
+}
+
+TEST(GeometryProjection, ExpandingIntoGivenRoomLeavesNothingOfWhatItHeld) {
+  const Element root = box("root", kids(box("a", kids(text("a1", "x"), box("a2"))), box("b")));
+  std::vector<SubtreeEntry> entries;
+  ASSERT_TRUE(element_subtree_entries(root, entries).has_value());
+  const auto pending_a = [&] {
+    std::vector<ProjectedNode> roots = project_element_tree_kept(root, 1, 1, entries);
+    EXPECT_TRUE(roots.at(0).children.at(0).pending.has_value());
+    return std::move(roots.at(0).children.at(0));
+  };
+  ProjectedNode plain = pending_a();
+  expand_projected(plain);
+  // Room that still holds nodes, more of them than the expansion makes.
+  std::vector<ProjectedNode> stale = project_element_tree(box("x", kids(box("x1"), box("x2"), box("x3"))), 1, 1);
+  std::vector<ProjectedNode> room = std::move(stale.at(0).children);
+  ProjectedNode reused = pending_a();
+  expand_projected(reused, room);
+  EXPECT_EQ(paths_of(reused.children), paths_of(plain.children));
+  EXPECT_EQ(reused.element.name_text(), "a");
+  EXPECT_TRUE(room.empty());
 }
 
 TEST(GeometryProjectionDeathTest, UnresolvedOneShotMetadataStops) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/ui/layout/descriptor_map.h"
+#include "framework/ui/layout/element_tree_hash.h"
 #include "framework/ui/layout/tests/descriptor_fixtures.h"
 #include "framework/ui/theme/theme.h"
 
@@ -51,6 +52,52 @@ struct ChangeCase {
   Edit after;
   std::map<std::string, NodeChange> expected;
 };
+
+// Pre-order: path, name, child count and both hashes of every descriptor.
+void describe(const NodeDescriptor& descriptor, std::vector<std::string>& out) {
+  out.push_back(descriptor.path + " " + std::string(descriptor.element.name_text()) + " " +
+                std::to_string(descriptor.children.size()) + " " + std::to_string(descriptor.layout_hash) + " " +
+                std::to_string(descriptor.style_hash));
+  for (const NodeDescriptor& child : descriptor.children) describe(child, out);
+}
+
+// A build that owns the kept projection expands its pending nodes one after another into the room of
+// the child lists it has done with: lists of other lengths, some expanded inside others, must leave
+// every descriptor as a build of the whole projection makes it, afresh and over a previous build.
+TEST(NodeDescriptor, OwnedKeptProjectionBuildsWhatTheWholeProjectionBuilds) {
+  const auto row = [](const std::string& name, int cells) {
+    std::vector<Element> children;
+    for (int i = 0; i < cells; ++i) children.push_back(text(name + "-" + std::to_string(i), "t"));
+    return box(name, std::move(children));
+  };
+  struct TreeCase {
+    const char* name;
+    std::function<Element()> make;
+  };
+  const std::vector<TreeCase> cases = {
+      {"rows shrinking then growing", [&] { return box("root", kids(row("a", 5), row("b", 2), row("c", 0), row("d", 7))); }},
+      {"rows nested in rows", [&] { return box("root", kids(box("a", kids(row("a1", 3), row("a2", 6))), row("b", 4))); }},
+      {"one wide row", [&] { return box("root", kids(row("a", 12))); }},
+  };
+  for (const TreeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> whole;
+    describe(build_fresh(c.make()), whole);
+    const auto owned_build = [&](std::optional<NodeDescriptor> previous) {
+      const Element root = c.make();
+      std::vector<SubtreeEntry> entries;
+      ASSERT_TRUE(element_subtree_entries(root, entries).has_value());
+      std::vector<ProjectedNode> roots = project_element_tree_kept(root, 1, 1, entries);
+      ASSERT_EQ(roots.size(), 1u);
+      std::vector<std::string> owned;
+      describe(NodeDescriptor::build(std::move(previous), std::move(roots[0])), owned);
+      EXPECT_EQ(owned, whole);
+    };
+    owned_build(std::nullopt);
+    // Over a previous build whose nodes are not settled, every pending node is expanded again.
+    owned_build(build_fresh(c.make()));
+  }
+}
 
 TEST(NodeDescriptor, ChangesFollowSignaturesChildrenAndSizes) {
   const ThemeHandle theme_a = std::make_shared<const theme::Theme>();
