@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,12 @@ using namespace vesk_ui;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLeavesPerRow = 9;
+
+// glibc gives the top of the heap back to the system once a build's freed state leaves it free,
+// and the next build faults those pages in again; whether that happens depends on how the last
+// few allocations happen to sit, not on the layout (a change that lowers the peak can make every
+// build fault its memory in anew). As in the node-cache benchmark, freed memory is kept.
+[[maybe_unused]] const int kKeepFreedMemory = mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
 enum class Frame { Fresh, OneLeaf, Unchanged };
 
