@@ -160,6 +160,24 @@ TYPED_TEST(ColumnScripts, MoveRowCarriesTheAddedAndEffectiveChangedTick) {
   }
 }
 
+// A column with a pending mark appends through its slower path: there too a chunk's added maximum
+// is the newest added tick of its rows, whichever order the rows arrive in.
+TYPED_TEST(ColumnScripts, AppendsToAMarkedColumnKeepTheNewestAddedTickAsTheChunkMaximum) {
+  struct Case {
+    Tick first;
+    Tick second;
+  };
+  for (const Case c : {Case{700, 300}, Case{300, 700}}) {
+    TypeParam store;
+    auto& column = store.column();
+    column.mark_pending();
+    store.push(c.first, c.first, 1000);
+    store.push(c.second, c.second, 1000);
+    EXPECT_EQ(column.chunk_added_max()[0], 700u) << c.first << " then " << c.second;
+    EXPECT_EQ(column.chunk_changed_max()[0], 1000u) << c.first << " then " << c.second;
+  }
+}
+
 TYPED_TEST(ColumnScripts, ClearKeepsThePendingFlagUntilTheNextFlush) {
   auto& column = this->store.column();
   this->fill(3, 100, 100, 100);
@@ -390,6 +408,18 @@ TEST(Column, SetRowOverwritesAndMarksChangedAtTheTick) {
   EXPECT_EQ(column.changed_ticks()[1], 40u);
   EXPECT_EQ(column.added_ticks()[1], 10u);
   EXPECT_EQ(column.chunk_changed_max()[0], 40u);
+}
+
+TEST(Column, ACopyHoldsEveryRowsTicksInABufferOfItsOwn) {
+  Column<Transform3d> column;
+  for (Tick tick = 1; tick <= 3; ++tick) column.push_row({}, tick, 10 * tick, 100);
+  const Column<Transform3d> copy = column;
+  column.set_row(0, {}, 90);
+  EXPECT_EQ(std::vector<Tick>(copy.added_ticks().begin(), copy.added_ticks().end()), (std::vector<Tick>{1, 2, 3}));
+  EXPECT_EQ(std::vector<Tick>(copy.changed_ticks().begin(), copy.changed_ticks().end()),
+            (std::vector<Tick>{10, 20, 30}));
+  EXPECT_EQ(copy.chunk_added_max()[0], 3u);
+  EXPECT_EQ(copy.chunk_changed_max()[0], 100u);
 }
 
 }  // namespace
