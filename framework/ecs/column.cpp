@@ -96,7 +96,7 @@ void ColumnTicks::push_ticks_with_marks(Tick added, Tick changed, Tick now) {
   } else {
     chunk_states_.push_back({});
   }
-  // The chunk maxima as ChunkTicks::note keeps a maximum array, both at once.
+  // The chunk maxima by ChunkTicks::note's rule, both halves at once.
   if (row % CHUNK_ROWS == 0) {
     chunk_max_.push_back({added, now});
   } else {
