@@ -261,7 +261,10 @@ class alignas(128) RingConsumer {
   // line would cross between the two processors once per element instead of about once per line.
   // A copy stays good until its slot is released, as the producer writes only free slots.
   static constexpr std::uint64_t kLineBytes = 64;
-  static constexpr bool kCopiesAhead = std::is_trivially_copyable_v<T> && sizeof(T) <= kLineBytes / 4;
+  // Copyable as well: the copies are taken from slots not yet released, which a plain element that
+  // is move-only does not allow.
+  static constexpr bool kCopiesAhead = std::is_trivially_copyable_v<T> && std::is_trivially_copy_constructible_v<T> &&
+                                       std::is_trivially_copy_assignable_v<T> && sizeof(T) <= kLineBytes / 4;
   static constexpr std::uint64_t kPerLine = kCopiesAhead ? kLineBytes / sizeof(T) : 0;
 
   // next is narrower than count so that the compiler does not pair their updates into one vector

@@ -169,6 +169,25 @@ TEST(SpscRingTest, PopsAndChunkReadsInterleavedKeepTheirOrder) {
   pops_and_chunk_reads_interleaved_keep_their_order<std::uint8_t>(150);
 }
 
+// Plain but move-only: such an element is handed over by moves alone.
+struct MoveOnlyToken {
+  MoveOnlyToken() = default;
+  explicit MoveOnlyToken(int v) : value(v) {}
+  MoveOnlyToken(MoveOnlyToken&&) = default;
+  MoveOnlyToken& operator=(MoveOnlyToken&&) = default;
+  int value = 0;
+};
+
+TEST(SpscRingTest, MoveOnlyPlainItemsPass) {
+  auto [producer, consumer] = make_spsc_ring<MoveOnlyToken>(3);
+  for (int v = 0; v < 7; ++v) {
+    ASSERT_TRUE(producer.push(MoveOnlyToken(v)).has_value());
+    auto item = consumer.pop();
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->value, v);
+  }
+}
+
 TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
   EXPECT_DEATH(make_spsc_ring<int>(0), "vesk_audio::SpscRing: capacity must be at least 1");
 }
