@@ -164,9 +164,19 @@ void pops_and_chunk_reads_interleaved_keep_their_order(std::uint64_t capacity) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// Twelve bytes: some slots straddle the end of a line, so no whole one lies before it.
+struct StraddlingItem {
+  StraddlingItem() = default;
+  explicit StraddlingItem(std::uint64_t v) : value(static_cast<std::uint32_t>(v)) {}
+  bool operator==(const StraddlingItem&) const = default;
+  std::uint32_t value = 0;
+  std::uint32_t fill[2] = {};
+};
+
 TEST(SpscRingTest, PopsAndChunkReadsInterleavedKeepTheirOrder) {
   pops_and_chunk_reads_interleaved_keep_their_order<std::uint64_t>(13);
   pops_and_chunk_reads_interleaved_keep_their_order<std::uint8_t>(150);
+  pops_and_chunk_reads_interleaved_keep_their_order<StraddlingItem>(37);
 }
 
 // Plain but move-only: such an element is handed over by moves alone.
