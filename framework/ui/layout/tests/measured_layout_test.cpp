@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -154,6 +155,66 @@ TEST(MeasuredLayout, ElementsSharingAStyleAreEachLaidOutAsTheirOwn) {
   LayoutCache fresh_cache;
   expect_same_tree(measured, layout_dispatch(second, second.style, test_theme(), fresh_cache, {20, 20, 0, 300}, 0.0f, 0.0f));
   expect_same_tree(laid, layout_dispatch(second, second.style, test_theme(), fresh_cache, {0, 200, 0, 300}, 0.0f, 0.0f));
+}
+
+// A layout handed a measure's inputs is the layout a pass that never measured gives the same call:
+// the reference here shares no cache with the measure, so a call wrongly answered as the measure's
+// node differs from it (in its box, its direction, its fonts or its pass).
+TEST(MeasuredLayout, EqualsALayoutNoMeasureWentBefore) {
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  const ThemeHandle listed = [] {
+    auto theme = std::make_shared<theme::Theme>();
+    theme->font_families = {vesk_text::FontFamily{vesk_text::FontFamily::Generic{vesk_text::GenericFamily::Serif}}};
+    return ThemeHandle(std::move(theme));
+  }();
+  struct Case {
+    const char* name;
+    Element (*tree)();
+    LayoutConstraint layout;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool other_theme = false;
+    bool rtl = false;
+    bool override_flex = false;
+  };
+  const Case cases[] = {
+      {"same call", sized_leaf, {0, 200, 0, 300}},
+      {"right to left", sized_leaf, {0, 200, 0, 300}, 0, 0, false, true},
+      {"a theme with a font list", sized_leaf, {0, 200, 0, 300}, 0, 0, true},
+      {"moved down", padded_leaf, {0, 200, 0, 300}, 0, 4.0f},
+      {"at a negative zero", padded_leaf, {0, 200, 0, 300}, -0.0f, 0.0f},
+      {"a flex pass of its own", sized_leaf, {20, 20, 0, 300}, 0, 0, false, false, true},
+      {"minimum above maximum", padded_leaf, {250, 200, 0, 300}},
+      {"an unbounded maximum", row_of_cells, {0, inf, 0, inf}},
+      {"a NaN maximum", padded_leaf, {0, nan, 0, 300}},
+      {"a negative zero minimum", row_of_cells, {-0.0f, 200, 0, 300}},
+      {"an empty row, a taller maximum", [] { return row_with_children({}); }, {0, 200, 0, 400}},
+      {"an empty row, right to left", [] { return row_with_children({}); }, {0, 200, 0, 300}, 0, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Element tree = c.tree();
+    const ThemeHandle& theme = c.other_theme ? listed : test_theme();
+    const auto lay = [&](LayoutCache& cache, const LaidMeasure* measured) {
+      const ScopedLayoutDirection direction(c.rtl ? kDirectionRtl : kDirectionLtr);
+      std::optional<ScopedLayoutPassOverride> pass;
+      if (c.override_flex) {
+        pass.emplace(LayoutPass::Flex, [](const PassRequest& request) {
+          return empty_layout_node(request.element.kind, request.element.name, request.style, request.constraint,
+                                   request.x, request.y);
+        });
+      }
+      if (measured == nullptr) return layout_dispatch(tree, tree.style, theme, cache, c.layout, c.x, c.y);
+      return layout_dispatch_measured(tree, tree.style, theme, cache, c.layout, c.x, c.y, *measured);
+    };
+    LayoutCache cache;
+    const StoredMeasure measured = measure_dispatch(tree, tree.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+    ASSERT_NE(measured.inputs.laid, nullptr);
+    const LayoutNode node = lay(cache, &measured.inputs);
+    LayoutCache fresh_cache;
+    expect_same_tree(node, lay(fresh_cache, nullptr));
+  }
 }
 
 }  // namespace
