@@ -217,4 +217,18 @@ TEST(MeasuredLayout, EqualsALayoutNoMeasureWentBefore) {
   }
 }
 
+// A measured layout whose call another caller laid out elsewhere first is that node moved to where
+// this call asks, as the driver gives it.
+TEST(MeasuredLayout, ACallLaidOutElsewhereFirstIsMovedIntoPlace) {
+  const Element tree = sized_leaf();
+  LayoutCache cache;
+  layout_dispatch(tree, tree.style, test_theme(), cache, {20, 20, 0, 300}, 7.0f, 3.0f);
+  const StoredMeasure measured = measure_dispatch(tree, tree.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  ASSERT_NE(measured.inputs.laid, nullptr);
+  const LayoutNode node =
+      layout_dispatch_measured(tree, tree.style, test_theme(), cache, {20, 20, 0, 300}, 0.0f, 0.0f, measured.inputs);
+  LayoutCache fresh_cache;
+  expect_same_tree(node, layout_dispatch(tree, tree.style, test_theme(), fresh_cache, {20, 20, 0, 300}, 0.0f, 0.0f));
+}
+
 }  // namespace
