@@ -183,6 +183,21 @@ TEST(BuildSurfaceLayout, CopiedTreeFindsTheChangesOfATreeBuiltAnew) {
   }
 }
 
+// A restyled node is laid out by no one: it counts among the nodes, not among the dirty ones.
+TEST(BuildSurfaceLayout, RestyledNodesAreNotCountedDirty) {
+  const auto tree_in = [](ColorValue colour) {
+    return box("root", kids(box("column", kids(with<13>(text("p", "words"), colour), box("q")))));
+  };
+  SurfaceLayoutState state;
+  build_surface_layout(state, tree_in(kRed), kWindow, 1);
+  const SurfaceLayout restyled = build_surface_layout(state, tree_in(kBlue), kWindow, 2);
+  ASSERT_TRUE(restyled.stats);
+  EXPECT_GT(restyled.stats->restyled, 0u);
+  EXPECT_EQ(restyled.stats->nodes, 4u);
+  EXPECT_EQ(restyled.stats->dirty, 0u);
+  EXPECT_EQ(restyled.stats->relaid, 0u);
+}
+
 TEST(BuildSurfaceLayout, RestyledTrackedTextKeepsTheLayoutsLines) {
   const auto tracked = [](ColorValue colour) {
     Element paragraph = with<13>(
