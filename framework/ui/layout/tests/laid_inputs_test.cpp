@@ -11,6 +11,7 @@
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/layout/flex_pass.h"
 #include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/layout/tests/layout_test_elements.h"
 #include "framework/ui/layout/tests/same_layout_tree.h"
 #include "framework/ui/theme/theme.h"
 
@@ -18,26 +19,12 @@ namespace {
 
 using namespace vesk_ui;
 
+using layout_test::cell;
 using layout_test::expect_same_tree;
+using layout_test::padded_leaf;
+using layout_test::sized_leaf;
 
-Element cell(const char* name, float width, float min_height) {
-  Element element = Element::with_name(name);
-  if (width > 0.0f) element.style.set_width(width);
-  element.style.set_min_height(min_height);
-  return element;
-}
-
-// A sized leaf, an unsized one with margins and padding, a row of sized and growing cells, and a
-// column holding a stretched row.
-Element sized_leaf() { return cell("sized", 20.0f, 16.0f); }
-
-Element padded_leaf() {
-  Element element = cell("padded", 0.0f, 3.5f);
-  element.style.set_margin({1.5f, 0.25f, 2.0f, 0.75f});
-  element.style.set_padding({3.0f, 1.0f, 0.5f, 2.0f});
-  return element;
-}
-
+// Besides the shared leaves: a row of sized and growing cells, and a column holding a stretched row.
 Element mixed_row() {
   Element grow = cell("grow", 0.0f, 10.0f);
   grow.style.set_flex_one();

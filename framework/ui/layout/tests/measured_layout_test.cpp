@@ -10,6 +10,7 @@
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/layout/tests/layout_test_elements.h"
 #include "framework/ui/layout/tests/same_layout_tree.h"
 #include "framework/ui/theme/theme.h"
 
@@ -18,23 +19,10 @@ namespace {
 using namespace vesk_ui;
 
 using layout_test::expect_same_constraint;
+using layout_test::cell;
 using layout_test::expect_same_tree;
-
-Element cell(const char* name, float width, float min_height) {
-  Element element = Element::with_name(name);
-  if (width > 0.0f) element.style.set_width(width);
-  element.style.set_min_height(min_height);
-  return element;
-}
-
-Element sized_leaf() { return cell("sized", 20.0f, 16.0f); }
-
-Element padded_leaf() {
-  Element element = cell("padded", 0.0f, 3.5f);
-  element.style.set_margin({1.5f, 0.25f, 2.0f, 0.75f});
-  element.style.set_padding({3.0f, 1.0f, 0.5f, 2.0f});
-  return element;
-}
+using layout_test::padded_leaf;
+using layout_test::sized_leaf;
 
 Element row_of_cells() {
   std::vector<Element> cells;
