@@ -221,7 +221,10 @@ const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
                    *entries.direction,
                    *entries.wrap,
                    box.hidden,
-                   box.max_width_ch.has_value()};
+                   box.max_width_ch.has_value(),
+                   false,
+                   false,
+                   {}};
   const auto& own_stack = *entries.font_stack;
   const std::string& family = *entries.family;
   reads.theme_fonts = (!own_stack.has_value() || own_stack->families.empty()) && (family.empty() || family == "ui");
