@@ -17,9 +17,8 @@ bool LayoutCacheKey::operator==(const LayoutCacheKey& other) const {
 }
 
 bool LaidInputKey::operator==(const LaidInputKey& other) const {
-  const auto same_bits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
   return element == other.element && style == other.style && theme == other.theme && inner.same_bits(other.inner) &&
-         same_bits(x, other.x) && same_bits(y, other.y) && rtl == other.rtl;
+         same_float_bits(x, other.x) && same_float_bits(y, other.y) && rtl == other.rtl;
 }
 
 }  // namespace vesk_ui

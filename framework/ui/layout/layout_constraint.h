@@ -31,6 +31,10 @@ inline constexpr float kUnboundedExtent = 100000.0f;
 // from std::clamp, whose precondition a NaN bound would break.
 [[gnu::always_inline]] inline float clamp_extent(float v, float lo, float hi) { return min_extent(hi, max_extent(lo, v)); }
 
+// Equal bit patterns: how the layout's caches compare a place or a bound, so that -0 and 0 differ
+// and a NaN matches itself.
+inline bool same_float_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
 struct LayoutConstraint {
   float min_width = 0.0f;
   float max_width = std::numeric_limits<float>::infinity();

@@ -1,7 +1,6 @@
 #include "framework/ui/layout/layout_driver.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -104,6 +103,9 @@ LayoutNode run_pass(LayoutPass pass, const PassRequest& request) {
 LayoutConstraint without_margins(const LayoutConstraint& c, const Edges& m) {
   return inset_constraint(c, m[0] + m[2], m[1] + m[3]);
 }
+
+// The style's own direction, else the one the enclosing pass set.
+std::uint8_t direction_in_force(std::uint8_t own) { return own == kDirectionInherit ? current_layout_direction() : own; }
 
 // The style's own theme (null when it sets none), else the inherited one, else the current one
 // (held in `fallback`): a reference, so a pass does not count the theme up and down for every node.
@@ -300,17 +302,15 @@ void note_laid_inputs(LaidMeasure* inputs, const LaidInputKey& key, const StyleR
 const CachedNode* laid_again_entry(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                                    LayoutCache& cache, LayoutConstraint constraint, float x, float y,
                                    const LaidMeasure& earlier, bool& moved) {
-  const auto same_bits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
   if (earlier.laid == nullptr) return nullptr;
   const StyleReads& reads = *earlier.reads;
   const ThemeHandle& theme = reads.theme != nullptr && *reads.theme ? *reads.theme : inherited_theme;
   const bool candidate = earlier.element == &element && earlier.style == style.identity() &&
                          cache.previous == nullptr && theme && theme.get() == earlier.theme &&
-                         same_bits(earlier.x, x) && same_bits(earlier.y, y) &&
+                         same_float_bits(earlier.x, x) && same_float_bits(earlier.y, y) &&
                          !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
   if (!candidate) return nullptr;
-  std::uint8_t direction = reads.direction;
-  if (direction == kDirectionInherit) direction = current_layout_direction();
+  const std::uint8_t direction = direction_in_force(reads.direction);
   const bool rtl = direction == kDirectionRtl;
   const LayoutConstraint received = ordered_constraint(constraint);
   LayoutConstraint read = constrain_by_bounds(reads.bounds, without_margins(received, reads.margin));
@@ -345,8 +345,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   }
   ThemeHandle current;
   const ThemeHandle& theme = theme_in_force(reads.theme, inherited_theme, current);
-  std::uint8_t direction = reads.direction;
-  if (direction == kDirectionInherit) direction = current_layout_direction();
+  const std::uint8_t direction = direction_in_force(reads.direction);
   const bool rtl = direction == kDirectionRtl;
 
   // Both lookups below are asked for first and made once the call's laid inputs are known: a
