@@ -517,18 +517,6 @@ void sync_touched(NodeDescriptor& descriptor, bool touched) {
   if (touched) sync_cached_children(descriptor);
 }
 
-// `count_descriptor_nodes` of the subtree, adding its `count_relayout_nodes` to `dirty` in the same
-// walk: a tree built afresh is too large to be walked twice while it stays in the cache.
-std::uint32_t count_nodes_and_dirty(const NodeDescriptor& descriptor, std::uint32_t& dirty) {
-  if (descriptor.settled_nodes != 0) return descriptor.settled_nodes;
-  if (descriptor.change == NodeChange::Relayout) dirty = saturating_add(dirty, 1);
-  std::uint32_t total = 1;
-  for (const NodeDescriptor& child : descriptor.children) {
-    total = saturating_add(total, count_nodes_and_dirty(child, dirty));
-  }
-  return total;
-}
-
 void append_tree_shape(const NodeDescriptor& descriptor, std::vector<std::uint32_t>& shape) {
   shape.push_back(static_cast<std::uint32_t>(descriptor.children.size()));
   for (const NodeDescriptor& child : descriptor.children) append_tree_shape(child, shape);

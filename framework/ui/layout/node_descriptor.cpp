@@ -318,10 +318,18 @@ std::uint32_t count_descriptor_nodes(const NodeDescriptor& descriptor) {
   return total;
 }
 
+std::uint32_t count_nodes_and_dirty(const NodeDescriptor& descriptor, std::uint32_t& dirty) {
+  if (descriptor.settled_nodes != 0) return descriptor.settled_nodes;
+  if (descriptor.change == NodeChange::Relayout) dirty = saturating_add(dirty, 1);
+  std::uint32_t total = 1;
+  for (const NodeDescriptor& child : descriptor.children) {
+    total = saturating_add(total, count_nodes_and_dirty(child, dirty));
+  }
+  return total;
+}
+
 std::uint32_t count_relayout_nodes(std::uint32_t total, const NodeDescriptor& descriptor) {
-  if (descriptor.settled_nodes != 0) return total;
-  if (descriptor.change == NodeChange::Relayout) total = saturating_add(total, 1);
-  for (const NodeDescriptor& child : descriptor.children) total = count_relayout_nodes(total, child);
+  count_nodes_and_dirty(descriptor, total);
   return total;
 }
 

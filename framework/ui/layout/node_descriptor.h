@@ -168,5 +168,9 @@ inline std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
 std::uint32_t count_descriptor_nodes(const NodeDescriptor& descriptor);
 // `total` plus the subtree's `Relayout` descriptors, saturating at 0xFFFFFFFF.
 std::uint32_t count_relayout_nodes(std::uint32_t total, const NodeDescriptor& descriptor);
+// `count_descriptor_nodes`, adding the subtree's `Relayout` descriptors to `dirty` in the same walk
+// (a tree built afresh is too large to be walked twice while it stays in the cache). A settled
+// subtree is counted by its kept total and adds nothing.
+std::uint32_t count_nodes_and_dirty(const NodeDescriptor& descriptor, std::uint32_t& dirty);
 
 }  // namespace vesk_ui
