@@ -96,7 +96,8 @@ void ColumnTicks::push_ticks_with_marks(Tick added, Tick changed, Tick now) {
   } else {
     chunk_states_.push_back({});
   }
-  // The chunk maxima by ChunkTicks::note's rule, both halves at once.
+  // A row that opens a chunk appends the chunk's maxima; any other raises its chunk's added maximum
+  // when the row's is newer, and the changed one is now.
   if (row % CHUNK_ROWS == 0) {
     chunk_max_.push_back({added, now});
   } else {

@@ -105,20 +105,4 @@ using AddedTicks = TickRowsView<const TickPair, &TickPair::added>;
 using ChangedTicks = TickRowsView<const TickPair, &TickPair::changed>;
 using ChangedTicksMut = TickRowsView<TickPair, &TickPair::changed>;
 
-struct ChunkTicks {
-  // Records a row's tick in a per-chunk maximum array: a row that opens a chunk (row % 256 == 0)
-  // appends the tick, any other row raises its chunk's entry when the tick is newer.
-  // The columns keep their added and changed maxima side by side and apply this rule to both
-  // halves at once (column.cpp); this form keeps it for a plain array of maxima.
-  static void note(std::vector<Tick>& maxima, std::size_t row, Tick tick, Tick now) {
-    if (row % CHUNK_ROWS == 0) {
-      maxima.push_back(tick);
-      return;
-    }
-    const std::size_t chunk = row / CHUNK_ROWS;
-    vesk::check_index(chunk, maxima.size());
-    maxima[chunk] = newer_tick(tick, maxima[chunk], now);
-  }
-};
-
 }  // namespace vesk_ecs

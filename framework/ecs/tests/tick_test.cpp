@@ -46,16 +46,5 @@ TEST(Ticks, CheckTicksClampsOnlyTicksOlderThanTheMaximumAge) {
   }
 }
 
-TEST(Ticks, ChunkTicksNoteAppendsAtAChunkStartAndOtherwiseKeepsTheNewer) {
-  const Tick now = 1000;
-  std::vector<Tick> maxima{100};
-  ChunkTicks::note(maxima, 256, 500, now);
-  EXPECT_EQ(maxima, (std::vector<Tick>{100, 500}));
-  ChunkTicks::note(maxima, 300, 400, now);
-  EXPECT_EQ(maxima, (std::vector<Tick>{100, 500}));
-  ChunkTicks::note(maxima, 300, 700, now);
-  EXPECT_EQ(maxima, (std::vector<Tick>{100, 700}));
-}
-
 }  // namespace
 }  // namespace vesk_ecs
