@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "framework/base/saturating.h"
@@ -166,7 +167,7 @@ struct ColumnTaps {
 };
 
 // One texel row filtered across for every draw column: each channel in 1/128ths of a level.
-void filter_across(const std::uint8_t* row, const std::vector<ColumnTaps>& taps, std::int16_t* out) {
+void filter_across(const std::uint8_t* row, std::span<const ColumnTaps> taps, std::int16_t* out) {
   const std::size_t count = taps.size();
   std::size_t i = 0;
 #if defined(__SSE2__)
