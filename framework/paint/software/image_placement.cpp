@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "framework/base/saturating.h"
@@ -158,114 +159,129 @@ bool opaque_untinted_draw(const CanvasImage& image, const TexelRegion& region, c
 constexpr std::uint32_t kWeightOne = 4096;
 std::uint32_t fixed_weight(float w) { return static_cast<std::uint32_t>(w * static_cast<float>(kWeightOne) + 0.5f); }
 
-// The filtered texel of four opaque texels (RGBA bytes), the alpha byte left as the texels' 255.
-std::uint32_t bilinear_opaque(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
-                              const std::uint8_t* d, std::uint32_t wx, std::uint32_t wy) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const auto texel = [](const std::uint8_t* p) {
-    std::int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm_cvtsi32_si128(v);
-  };
-  const __m128i across = _mm_set1_epi32(static_cast<std::int32_t>((wx << 16) | (kWeightOne - wx)));
-  const __m128i down = _mm_set1_epi32(static_cast<std::int32_t>((wy << 16) | (kWeightOne - wy)));
-  const __m128i half_step = _mm_set1_epi32(16), half_level = _mm_set1_epi32(1 << 18);
-  // Each pair of texels interleaved channel by channel, so one multiply-add per channel weighs them.
-  const auto horizontal = [&](const std::uint8_t* first, const std::uint8_t* second) {
-    const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(texel(first), texel(second)), zero);
-    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, across), half_step), 5);
-  };
-  const __m128i upper = horizontal(a, b), lower = horizontal(c, d);
-  const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(upper, upper), _mm_packs_epi32(lower, lower));
-  const __m128i v = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, down), half_level), 19);
-  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
-#else
-  std::uint32_t packed = 0;
-  for (int ch = 0; ch < 4; ++ch) {
-    const std::uint32_t upper = (a[ch] * (kWeightOne - wx) + b[ch] * wx + 16) >> 5;
-    const std::uint32_t lower = (c[ch] * (kWeightOne - wx) + d[ch] * wx + 16) >> 5;
-    packed |= ((upper * (kWeightOne - wy) + lower * wy + (1u << 18)) >> 19) << (8 * ch);
-  }
-  return packed;
-#endif
-}
+// A draw column's two texels (byte offsets in a row) and its horizontal weights, packed as the
+// pair (kWeightOne - wx, wx) one multiply-add takes.
+struct ColumnTaps {
+  std::uint32_t first = 0, second = 0;
+  std::uint32_t weights = kWeightOne;
+};
 
+// One texel row filtered across for every draw column: each channel in 1/128ths of a level.
+void filter_across(const std::uint8_t* row, std::span<const ColumnTaps> taps, std::int16_t* out) {
+  const std::size_t count = taps.size();
+  std::size_t i = 0;
 #if defined(__SSE2__)
-// bilinear_opaque for two pixels of one row at once (the same operations on each, so the same
-// bytes): the first pixel's texels a0..d0 at weight wx0, the second's a1..d1 at wx1, both at wy.
-// The two results packed in 64 bits, the first pixel in the low half.
-std::uint64_t bilinear_opaque_pair(const std::uint8_t* a0, const std::uint8_t* b0, const std::uint8_t* c0,
-                                   const std::uint8_t* d0, const std::uint8_t* a1, const std::uint8_t* b1,
-                                   const std::uint8_t* c1, const std::uint8_t* d1, std::uint32_t wx0, std::uint32_t wx1,
-                                   std::uint32_t wy) {
-  const __m128i zero = _mm_setzero_si128();
-  const auto two_texels = [](const std::uint8_t* first, const std::uint8_t* second) {
+  const __m128i zero = _mm_setzero_si128(), half_step = _mm_set1_epi32(16);
+  const auto two_texels = [row](std::uint32_t first, std::uint32_t second) {
     std::int32_t u, v;
-    std::memcpy(&u, first, 4);
-    std::memcpy(&v, second, 4);
+    std::memcpy(&u, row + first, 4);
+    std::memcpy(&v, row + second, 4);
     return _mm_unpacklo_epi32(_mm_cvtsi32_si128(u), _mm_cvtsi32_si128(v));
   };
-  const __m128i across0 = _mm_set1_epi32(static_cast<std::int32_t>((wx0 << 16) | (kWeightOne - wx0)));
-  const __m128i across1 = _mm_set1_epi32(static_cast<std::int32_t>((wx1 << 16) | (kWeightOne - wx1)));
-  const __m128i down = _mm_set1_epi32(static_cast<std::int32_t>((wy << 16) | (kWeightOne - wy)));
-  const __m128i half_step = _mm_set1_epi32(16), half_level = _mm_set1_epi32(1 << 18);
-  // Both pixels' pairs interleaved channel by channel: the first pixel's in the low eight bytes.
-  const auto horizontal = [&](const __m128i& firsts, const __m128i& seconds) {
-    const __m128i bytes = _mm_unpacklo_epi8(firsts, seconds);
-    const __m128i p0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), across0), half_step), 5);
-    const __m128i p1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), across1), half_step), 5);
-    return _mm_packs_epi32(p0, p1);
-  };
-  const __m128i upper = horizontal(two_texels(a0, a1), two_texels(b0, b1));
-  const __m128i lower = horizontal(two_texels(c0, c1), two_texels(d0, d1));
-  const __m128i v0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(upper, lower), down), half_level), 19);
-  const __m128i v1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(upper, lower), down), half_level), 19);
-  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v0, v1), zero);
-  std::uint64_t out;
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), bytes);
-  return out;
-}
+  // Two columns at a time, their pairs interleaved channel by channel, the first in the low half.
+  for (; i + 2 <= count; i += 2) {
+    const ColumnTaps& c0 = taps[i];
+    const ColumnTaps& c1 = taps[i + 1];
+    const __m128i bytes = _mm_unpacklo_epi8(two_texels(c0.first, c1.first), two_texels(c0.second, c1.second));
+    const __m128i w0 = _mm_set1_epi32(static_cast<std::int32_t>(c0.weights));
+    const __m128i w1 = _mm_set1_epi32(static_cast<std::int32_t>(c1.weights));
+    const __m128i p0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), w0), half_step), 5);
+    const __m128i p1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), w1), half_step), 5);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_packs_epi32(p0, p1));
+  }
 #endif
+  for (; i < count; ++i) {
+    const std::uint8_t* a = row + taps[i].first;
+    const std::uint8_t* b = row + taps[i].second;
+    const std::uint32_t wx = taps[i].weights >> 16, rest = taps[i].weights & 0xffffu;
+    for (std::size_t ch = 0; ch < 4; ++ch) {
+      out[i * 4 + ch] = static_cast<std::int16_t>((a[ch] * rest + b[ch] * wx + 16) >> 5);
+    }
+  }
+}
+
+// Two rows filtered across blended down at weight wy into `count` RGBA pixels, each alpha byte set.
+void filter_down(const std::int16_t* upper, const std::int16_t* lower, std::uint32_t wy, std::size_t count,
+                 std::uint8_t* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i down = _mm_set1_epi32(static_cast<std::int32_t>((wy << 16) | (kWeightOne - wy)));
+  const __m128i half_level = _mm_set1_epi32(1 << 18), alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xff000000u));
+  // Two pixels' channels (eight 16-bit values) of each row at once.
+  const auto two_pixels = [&](std::size_t at) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + at * 4));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + at * 4));
+    const __m128i v0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(u, l), down), half_level), 19);
+    const __m128i v1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(u, l), down), half_level), 19);
+    return _mm_packs_epi32(v0, v1);
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i bytes = _mm_packus_epi16(two_pixels(i), two_pixels(i + 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_or_si128(bytes, alpha));
+  }
+#endif
+  for (; i < count; ++i) {
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      const std::uint32_t u = static_cast<std::uint16_t>(upper[i * 4 + ch]);
+      const std::uint32_t l = static_cast<std::uint16_t>(lower[i * 4 + ch]);
+      out[i * 4 + ch] = static_cast<std::uint8_t>((u * (kWeightOne - wy) + l * wy + (1u << 18)) >> 19);
+    }
+    out[i * 4 + 3] = 255;
+  }
+}
 
 // The separable filtered draw of an opaque untinted region in integers, at the alpha the float
-// path gives an opaque read at this opacity.
+// path gives an opaque read at this opacity. Each texel row is filtered across once and kept
+// while the draw rows that read it last, which an enlarging draw reads for several rows running.
 void draw_opaque_bilinear(const PixelTarget& target, PixelRect rect, const CanvasImage& image,
                           const std::vector<std::optional<float>>& xs, const std::vector<std::optional<float>>& ys,
                           const std::vector<BilinearAxis>& x_axes, const std::vector<BilinearAxis>& y_axes,
-                          float opacity) {
+                          std::int32_t first_column, float opacity) {
   const float alpha = round_non_negative(opacity * 255.0f);
   if (!(alpha >= 1.0f)) return;
   const std::uint32_t alpha_bits = static_cast<std::uint32_t>(std::min(alpha, 255.0f)) << 24;
-  std::vector<std::uint32_t> wx(rect.w);
-  for (std::uint32_t i = 0; i < rect.w; ++i) wx[i] = fixed_weight(x_axes[i].weight);
-  const std::size_t stride = std::size_t{image.width} * 4;
+  // Offsets from the region's first column, which fit 32 bits as the region is held to 2^20 texels;
+  // a column left uncovered reads that first texel, to be dropped.
+  std::vector<ColumnTaps> taps(rect.w);
+  for (std::uint32_t i = 0; i < rect.w; ++i) {
+    if (!xs[i]) continue;
+    const std::uint32_t wx = fixed_weight(x_axes[i].weight);
+    taps[i] = {static_cast<std::uint32_t>(x_axes[i].first - first_column) * 4,
+               static_cast<std::uint32_t>(x_axes[i].second - first_column) * 4, (wx << 16) | (kWeightOne - wx)};
+  }
+  // Every column is stored straight into the target when the draw is opaque and covers them all.
+  const bool stored = alpha_bits == 0xff000000u && std::all_of(xs.begin(), xs.end(), [](const auto& x) { return x.has_value(); });
+  const std::size_t channels = std::size_t{rect.w} * 4;
+  std::vector<std::int16_t> across(2 * channels);
+  std::array<std::int32_t, 2> held{-1, -1};  // the texel row each half of `across` holds
+  std::vector<std::uint8_t> filtered(stored ? 0 : channels);
+  // The row filtered across, kept in the half that does not hold `keep`.
+  const auto row_across = [&](std::int32_t ty, std::int32_t keep) -> const std::int16_t* {
+    for (std::size_t h = 0; h < 2; ++h) {
+      if (held[h] == ty) return across.data() + h * channels;
+    }
+    const std::size_t h = held[0] == keep ? 1 : 0;
+    held[h] = ty;
+    filter_across(image.pixels.data() + (std::size_t(ty) * image.width + std::size_t(first_column)) * 4, taps,
+                  across.data() + h * channels);
+    return across.data() + h * channels;
+  };
   for (std::uint32_t j = 0; j < rect.h; ++j) {
     if (!ys[j]) continue;
-    const std::uint32_t wy = fixed_weight(y_axes[j].weight);
-    const std::uint8_t* top = image.pixels.data() + std::size_t(y_axes[j].first) * stride;
-    const std::uint8_t* bottom = image.pixels.data() + std::size_t(y_axes[j].second) * stride;
+    const std::int32_t top = y_axes[j].first, bottom = y_axes[j].second;
+    const std::int16_t* upper = row_across(top, bottom);
+    const std::int16_t* lower = row_across(bottom, top);
     std::uint8_t* out = target.pixels.data() + ((std::size_t{rect.y} + j) * target.width + rect.x) * 4;
-    std::uint32_t i = 0;
-#if defined(__SSE2__)
-    // An opaque draw stores its pixels: two at a time while both columns are covered.
-    if (alpha_bits == 0xff000000u) {
-      for (; i + 2 <= rect.w && xs[i] && xs[i + 1]; i += 2, out += 8) {
-        const std::size_t a0 = std::size_t(x_axes[i].first) * 4, b0 = std::size_t(x_axes[i].second) * 4;
-        const std::size_t a1 = std::size_t(x_axes[i + 1].first) * 4, b1 = std::size_t(x_axes[i + 1].second) * 4;
-        const std::uint64_t filtered = bilinear_opaque_pair(top + a0, top + b0, bottom + a0, bottom + b0, top + a1,
-                                                            top + b1, bottom + a1, bottom + b1, wx[i], wx[i + 1], wy);
-        const std::uint64_t packed = (filtered & 0x00ffffff00ffffffull) | 0xff000000ff000000ull;
-        std::memcpy(out, &packed, 8);
-      }
+    if (stored) {
+      filter_down(upper, lower, fixed_weight(y_axes[j].weight), rect.w, out);
+      continue;
     }
-#endif
-    for (; i < rect.w; ++i, out += 4) {
+    filter_down(upper, lower, fixed_weight(y_axes[j].weight), rect.w, filtered.data());
+    for (std::uint32_t i = 0; i < rect.w; ++i, out += 4) {
       if (!xs[i]) continue;
-      const std::size_t a = std::size_t(x_axes[i].first) * 4, b = std::size_t(x_axes[i].second) * 4;
-      const std::uint32_t filtered = bilinear_opaque(top + a, top + b, bottom + a, bottom + b, wx[i], wy);
-      const std::uint32_t packed = (filtered & 0x00ffffffu) | alpha_bits;
+      std::uint32_t packed;
+      std::memcpy(&packed, filtered.data() + std::size_t{i} * 4, 4);
+      packed = (packed & 0x00ffffffu) | alpha_bits;
       if (alpha_bits == 0xff000000u) {
         std::memcpy(out, &packed, 4);
       } else {
@@ -483,7 +499,7 @@ void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, c
         if (ys[j]) y_axes[j] = bilinear_axis(*ys[j], region.y0, region.y1);
       }
       if (integer_taps) {
-        draw_opaque_bilinear(target, rect, image, xs, ys, x_axes, y_axes, opacity);
+        draw_opaque_bilinear(target, rect, image, xs, ys, x_axes, y_axes, region.x0, opacity);
         continue;
       }
       for (std::uint32_t j = 0; j < rect.h; ++j) {

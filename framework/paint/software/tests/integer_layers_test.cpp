@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -190,6 +191,71 @@ TEST(IntegerLayers, OpaqueBilinearDrawsStayWithinTheirRoundingOfTheSampler) {
       }
     }
     EXPECT_GT(drawn, 40);
+  }
+}
+
+// The integer draw filters each texel row across once and keeps it while draw rows read it: rows
+// reused, replaced one at a time and skipped, columns in pairs and left over, a clip or the
+// target's edge cutting the rows short, and the reads the integer draw must leave to the float
+// taps (a translucent texel), all held to the sampler.
+TEST(IntegerLayers, RowFilteredImageDrawsFollowTheSamplerUnderClipsAndEdges) {
+  constexpr std::uint32_t kW = 75, kH = 50, kCanvasW = 121, kCanvasH = 83;
+  const CanvasImage opaque = contrast_image(kW, kH);
+  CanvasImage translucent = opaque;
+  translucent.pixels[(std::size_t{20} * kW + 30) * 4 + 3] = 160;
+  struct Case {
+    const char* what;
+    float x, y, w, h, sx, sy, sw, sh, scale_x, opacity;
+    std::optional<PixelRect> clip;
+    bool translucent = false;
+  };
+  const Case cases[] = {
+      {"enlarged past the right and bottom", 3.5f, 2.25f, 127.5f, 85.0f, 0, 0, kW, kH, 1, 1, {}},
+      {"reduced", 1.0f, 0.5f, 61.0f, 41.0f, 0, 0, kW, kH, 1, 1, {}},
+      {"enlarged crop at the last texels", -7.25f, -3.5f, 101.0f, 70.0f, 60.0f, 38.5f, 15.0f, 11.5f, 1, 1, {}},
+      {"clipped", 0, 0, 113.0f, 77.0f, 0, 0, kW, kH, 1, 1, PixelRect{17, 9, 63, 41}},
+      {"mirrored, clipped, half opacity", 2.0f, 1.0f, 97.0f, 66.0f, 5.0f, 3.0f, 64.0f, 44.0f, -1, 0.5f,
+       PixelRect{0, 30, 51, 53}},
+      {"translucent texel", 0.5f, 0.5f, 109.0f, 71.0f, 0, 0, kW, kH, 1, 1, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vesk_ui::PaintOp::ImageRect op;
+    op.x = c.x, op.y = c.y, op.w = c.w, op.h = c.h, op.sx = c.sx, op.sy = c.sy, op.sw = c.sw, op.sh = c.sh;
+    op.opacity = c.opacity, op.scale_x = c.scale_x, op.src = "img", op.tint = {1, 1, 1, 1};
+    const CanvasImage& image = c.translucent ? translucent : opaque;
+    SoftwareCanvas canvas = testing::transparent_canvas(kCanvasW, kCanvasH);
+    canvas.images["img"] = image;
+    std::vector<vesk_ui::PaintOp> ops;
+    if (c.clip) {
+      ops.push_back({vesk_ui::PaintOp::ClipPush{static_cast<float>(c.clip->x), static_cast<float>(c.clip->y),
+                                                static_cast<float>(c.clip->w), static_cast<float>(c.clip->h), 0}});
+    }
+    ops.push_back({op});
+    canvas.draw_ops(ops);
+    const std::vector<ImageCell> cells = image_cells(op, {kW, kH}, {kW, kH});
+    ASSERT_EQ(cells.size(), 1u);
+    const TexelRegion region = texel_region(kW, kH, cells[0].source);
+    int drawn = 0;
+    for (std::uint32_t y = 0; y < kCanvasH; ++y) {
+      for (std::uint32_t x = 0; x < kCanvasW; ++x) {
+        const testing::Pixel got = testing::pixel_at(canvas, x, y);
+        const auto uv = cells[0].local_uv(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        const bool clipped = c.clip && !(x >= c.clip->x && x < c.clip->x + c.clip->w && y >= c.clip->y &&
+                                         y < c.clip->y + c.clip->h);
+        if (!uv || clipped) {
+          ASSERT_EQ(got[3], 0) << x << "," << y;
+          continue;
+        }
+        const auto s = sample_image(image, region, false, cells[0].source.x + (*uv)[0] * cells[0].source.w,
+                                    cells[0].source.y + (*uv)[1] * cells[0].source.h);
+        ++drawn;
+        const float exact[3] = {s.r / s.a * 255.0f, s.g / s.a * 255.0f, s.b / s.a * 255.0f};
+        for (int ch = 0; ch < 3; ++ch) ASSERT_NEAR(got[ch], exact[ch], 0.55f) << x << "," << y << " channel " << ch;
+        ASSERT_NEAR(got[3], c.opacity * s.a * 255.0f, 0.55f) << x << "," << y;
+      }
+    }
+    EXPECT_GT(drawn, 400);
   }
 }
 
