@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -285,11 +286,12 @@ class alignas(128) RingConsumer {
     const std::uint64_t to_line_end = (kLineBytes - reinterpret_cast<std::uintptr_t>(from) % kLineBytes) / sizeof(T);
     const std::uint64_t n =
         std::min({std::max<std::uint64_t>(to_line_end, 1), r.filled(cached_write_, read_), r.capacity - start});
-    // A whole line, the usual case, is a copy of fixed size; the rest is bounded by the line rather
+    // A whole line, the usual case, is a copy of fixed size, and one the compiler can see does not
+    // overlap (as std::copy_n it stayed a call to memmove). The rest is bounded by the line rather
     // than by n, as a copy by count alone becomes a call to memmove that costs more than the few
     // elements it moves.
     if (n == kPerLine) {
-      std::copy_n(from, kPerLine, ahead_.items);
+      std::memcpy(ahead_.items, from, sizeof ahead_.items);
     } else {
       for (std::uint64_t i = 0; i < kPerLine; ++i) {
         if (i == n) break;
