@@ -12,7 +12,8 @@
 // of the other end's, and reloads the other's only when the cache shows too little room or data;
 // the two published positions sit in separate 128-byte blocks so the ends rarely share a cache
 // line. The slots' lines are shared all the same, which is why the consumer takes small elements a
-// line at a time (see RingConsumer).
+// line at a time (see RingConsumer) and the producer asks for a line to write before it gets there
+// (see push).
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -64,6 +65,15 @@ struct RingStorage {
     for (std::uint64_t k = 1; k <= lines; ++k) __builtin_prefetch(slots.get() + ((first + k * kPerLine) & mask), 0, 3);
   }
 };
+
+// Asks for the line at `at` to be held for writing; a hint only.
+inline void prefetch_for_write(const void* at) {
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
+#else
+  __builtin_prefetch(at, 1, 3);
+#endif
+}
 
 // One end's hold on the shared storage. The ends may be dropped on different threads in either
 // order; whichever finds the other already gone frees the storage, so neither needs a count.
@@ -139,6 +149,15 @@ class alignas(128) RingProducer {
       full_at_ = full_at;
     }
     *slot = std::move(value);
+    // Each line of slots was last read by the consumer, which may still hold a copy, and the first
+    // store into the line waits until that copy is taken away. When the consumer reads close behind
+    // the producer that wait comes once per line and slows both ends, so on starting a line the
+    // producer asks for the one two lines on, far enough for the request to be answered before it
+    // gets there, and only when all of that line is known free: a line the consumer may still be
+    // reading is left with it.
+    if (reinterpret_cast<std::uintptr_t>(slot) % kLineBytes < sizeof(T) && full_at_ - write >= kAheadSlots + kPerLine) {
+      detail::prefetch_for_write(r.slots.get() + r.slot(write + kAheadSlots));
+    }
     write_ = write + 1;
     r.write_pos.store(write + 1, std::memory_order_release);
     return {};
@@ -180,6 +199,10 @@ class alignas(128) RingProducer {
     if (!hold_) vesk::fatal("vesk_audio::SpscRing: producer used after it was moved from");
     return *hold_.get();
   }
+
+  static constexpr std::uint64_t kLineBytes = 64;
+  static constexpr std::uint64_t kPerLine = sizeof(T) >= kLineBytes ? 1 : kLineBytes / sizeof(T);
+  static constexpr std::uint64_t kAheadSlots = 2 * kPerLine;
 
   detail::RingHold<T> hold_;
   std::uint64_t write_ = 0;
