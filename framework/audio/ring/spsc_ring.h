@@ -134,20 +134,19 @@ class alignas(128) RingProducer {
   std::uint64_t capacity() const { return ring().capacity; }
 
   // Writes one element, or hands it back when the ring is still full after one reload.
+  //
+  // g++ 12, inlining a push of a std::variant (the engine's returned items) into its caller, warns
+  // falsely that the variant's moves below may read a member before it is set, as it does inside
+  // std::variant's moves under ThreadSanitizer (see CMakeLists.txt); kept off for push alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   std::expected<void, T> push(T value) {
     auto& r = ring();
-    // Read before the element is stored: a store of an element the type of a position may, for all
-    // the compiler knows, change them, and reloading them would lengthen every push.
+    // Read once, before the element is stored: a store of an element the type of a position may,
+    // for all the compiler knows, change it, and reloading it would lengthen every push.
     const std::uint64_t write = write_;
+    if (write == full_at_ && !room_after_reload(r, write)) return std::unexpected(std::move(value));
     T* const slot = r.slots.get() + r.slot(write);
-    if (write == full_at_) {
-      // Kept only when it shows room: a ring still full gives back the very value cached, and
-      // storing it again on every refused try (a caller retrying in a loop) was measured to slow
-      // both ends of a busy ring.
-      const std::uint64_t full_at = r.read_pos.load(std::memory_order_acquire) + r.capacity;
-      if (write == full_at) return std::unexpected(std::move(value));
-      full_at_ = full_at;
-    }
     *slot = std::move(value);
     // Each line of slots was last read by the consumer, which may still hold a copy, and the first
     // store into the line waits until that copy is taken away. When the consumer reads close behind
@@ -162,6 +161,7 @@ class alignas(128) RingProducer {
     r.write_pos.store(write + 1, std::memory_order_release);
     return {};
   }
+#pragma GCC diagnostic pop
 
   // n writable slots as two regions, or the number that are free (after one reload).
   std::expected<Regions, std::uint64_t> write_chunk(std::uint64_t n) {
@@ -198,6 +198,17 @@ class alignas(128) RingProducer {
   detail::RingStorage<T>& ring() const {
     if (!hold_) vesk::fatal("vesk_audio::SpscRing: producer used after it was moved from");
     return *hold_.get();
+  }
+
+  // Whether the ring, full by the cached position, has room by the consumer's current one. The
+  // cache is kept only when it shows room: a ring still full gives back the very value cached, and
+  // storing it again on every refused try (a caller retrying in a loop) was measured to slow both
+  // ends of a busy ring.
+  bool room_after_reload(const detail::RingStorage<T>& r, std::uint64_t write) {
+    const std::uint64_t full_at = r.read_pos.load(std::memory_order_acquire) + r.capacity;
+    if (write == full_at) return false;
+    full_at_ = full_at;
+    return true;
   }
 
   static constexpr std::uint64_t kLineBytes = 64;
