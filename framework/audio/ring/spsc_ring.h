@@ -365,7 +365,8 @@ struct SpscRing {
 template <class T>
 SpscRing<T> make_spsc_ring(std::uint64_t capacity) {
   if (capacity == 0) vesk::fatal("vesk_audio::SpscRing: capacity must be at least 1");
-  // Beyond this the storage's power of two would not fit a position, let alone the memory.
+  // No memory holds this many slots, and past 2^63 the storage's power of two would not fit in a
+  // position: refused before either is tried.
   if (capacity > (std::uint64_t{1} << 62)) vesk::fatal("vesk_audio::SpscRing: capacity too large");
   auto storage = std::make_unique<detail::RingStorage<T>>(capacity);
   detail::RingHold<T> producer_hold(storage.get());
