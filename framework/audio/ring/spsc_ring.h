@@ -3,16 +3,23 @@
 // capture callback's sample and event rings, the playback engine's command, return and stream
 // rings. Nothing here allocates after construction, takes a lock or waits.
 //
-// Positions run from 0 to 2C-1 so that a full ring and an empty one differ without a spare
-// slot. Each end keeps its own position and a cached copy of the other end's, and reloads the
-// other's only when the cache shows too little room or data; the two published positions sit in
-// separate 128-byte blocks so the ends rarely share a cache line. The slots' lines are shared
-// all the same, which is why the consumer takes small elements a line at a time (see
-// RingConsumer).
+// Positions count the elements ever written and read, so that a full ring (positions C apart) and
+// an empty one (equal) differ without a spare slot; they wrap only at 2^64, where the unsigned
+// differences stay right. The storage holds the power of two of slots at or above C (so up to
+// twice C for a capacity that is not one), and a position's slot is the position masked: a push or
+// a pop keeps no wrap of its own to compare against, and when the two processors share lines
+// cheaply the instructions are what they cost. Each end keeps its own position and a cached copy
+// of the other end's, and reloads the other's only when the cache shows too little room or data;
+// the two published positions sit in separate 128-byte blocks so the ends rarely share a cache
+// line. The slots' lines are shared all the same, which is why the consumer takes small elements a
+// line at a time (see RingConsumer) and the producer asks for a line to write before it gets there
+// (see push).
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -28,22 +35,19 @@ namespace detail {
 
 template <class T>
 struct RingStorage {
-  explicit RingStorage(std::uint64_t cap) : capacity(cap), slots(std::make_unique<T[]>(cap)) {}
+  explicit RingStorage(std::uint64_t cap)
+      : capacity(cap), mask(std::bit_ceil(cap) - 1), slots(std::make_unique<T[]>(mask + 1)) {}
 
-  const std::uint64_t capacity;
+  const std::uint64_t capacity;  // the most elements the ring holds
+  const std::uint64_t mask;      // slots in the storage, less one
   const std::unique_ptr<T[]> slots;
   alignas(128) std::atomic<std::uint64_t> write_pos{0};
   alignas(128) std::atomic<std::uint64_t> read_pos{0};
   alignas(128) std::atomic<bool> one_end_released{false};
 
-  std::uint64_t slot(std::uint64_t pos) const { return pos < capacity ? pos : pos - capacity; }
-  std::uint64_t advance(std::uint64_t pos, std::uint64_t n) const {
-    const std::uint64_t next = pos + n;
-    return next >= 2 * capacity ? next - 2 * capacity : next;
-  }
-  std::uint64_t filled(std::uint64_t write, std::uint64_t read) const {
-    return write >= read ? write - read : write + 2 * capacity - read;
-  }
+  std::uint64_t slot(std::uint64_t pos) const { return pos & mask; }
+  // Slots from that of `pos` to the end of the storage.
+  std::uint64_t to_end(std::uint64_t pos) const { return mask + 1 - slot(pos); }
 
   // Asks the cache for a few lines of the `available` written slots that follow `pos`, those after
   // the line `pos` is on. A consumer that has just learnt of them reads them one after another,
@@ -58,13 +62,18 @@ struct RingStorage {
     if (available < 2 * kPerLine) return;
     const std::uint64_t lines = std::min(available / kPerLine - 1, kMostLines);
     const std::uint64_t first = slot(pos);
-    for (std::uint64_t k = 1; k <= lines; ++k) {
-      std::uint64_t at = first + k * kPerLine;
-      if (at >= capacity) at -= capacity;
-      __builtin_prefetch(slots.get() + at, 0, 3);
-    }
+    for (std::uint64_t k = 1; k <= lines; ++k) __builtin_prefetch(slots.get() + ((first + k * kPerLine) & mask), 0, 3);
   }
 };
+
+// Asks for the line at `at` to be held for writing; a hint only.
+inline void prefetch_for_write(const void* at) {
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
+#else
+  __builtin_prefetch(at, 1, 3);
+#endif
+}
 
 // One end's hold on the shared storage. The ends may be dropped on different threads in either
 // order; whichever finds the other already gone frees the storage, so neither needs a count.
@@ -125,61 +134,93 @@ class alignas(128) RingProducer {
   std::uint64_t capacity() const { return ring().capacity; }
 
   // Writes one element, or hands it back when the ring is still full after one reload.
+  //
+  // g++ 12, inlining a push of a std::variant (the engine's returned items) into its caller, warns
+  // falsely that the variant's moves below may read a member before it is set, as it does inside
+  // std::variant's moves under ThreadSanitizer (see CMakeLists.txt); kept off for push alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   std::expected<void, T> push(T value) {
     auto& r = ring();
-    if (r.filled(write_, cached_read_) == r.capacity) {
-      // Kept only when it shows room: a ring still full gives back the very value cached, and
-      // storing it again on every refused try (a caller retrying in a loop) was measured to slow
-      // both ends of a busy ring.
-      const std::uint64_t read = r.read_pos.load(std::memory_order_acquire);
-      if (r.filled(write_, read) == r.capacity) return std::unexpected(std::move(value));
-      cached_read_ = read;
+    // Read once, before the element is stored: a store of an element the type of a position may,
+    // for all the compiler knows, change it, and reloading it would lengthen every push.
+    const std::uint64_t write = write_;
+    if (write == full_at_ && !room_after_reload(r, write)) return std::unexpected(std::move(value));
+    T* const slot = r.slots.get() + r.slot(write);
+    *slot = std::move(value);
+    // Each line of slots was last read by the consumer, which may still hold a copy, and the first
+    // store into the line waits until that copy is taken away. When the consumer reads close behind
+    // the producer that wait comes once per line and slows both ends, so on starting a line the
+    // producer asks for the one two lines on, far enough for the request to be answered before it
+    // gets there, and only when all of that line is known free: a line the consumer may still be
+    // reading is left with it.
+    if (reinterpret_cast<std::uintptr_t>(slot) % kLineBytes < sizeof(T) && full_at_ - write >= kAheadSlots + kPerLine) {
+      detail::prefetch_for_write(r.slots.get() + r.slot(write + kAheadSlots));
     }
-    r.slots[r.slot(write_)] = std::move(value);
-    commit(1);
+    write_ = write + 1;
+    r.write_pos.store(write + 1, std::memory_order_release);
     return {};
   }
+#pragma GCC diagnostic pop
 
   // n writable slots as two regions, or the number that are free (after one reload).
   std::expected<Regions, std::uint64_t> write_chunk(std::uint64_t n) {
     auto& r = ring();
-    std::uint64_t free = r.capacity - r.filled(write_, cached_read_);
+    std::uint64_t free = full_at_ - write_;
     if (free < n) {
-      cached_read_ = r.read_pos.load(std::memory_order_acquire);
-      free = r.capacity - r.filled(write_, cached_read_);
+      full_at_ = r.read_pos.load(std::memory_order_acquire) + r.capacity;
+      free = full_at_ - write_;
       if (free < n) return std::unexpected(free);
     }
     const std::uint64_t start = r.slot(write_);
-    const std::uint64_t first = std::min(n, r.capacity - start);
+    const std::uint64_t first = std::min(n, r.to_end(write_));
     return Regions{std::span<T>(r.slots.get() + start, first), std::span<T>(r.slots.get(), n - first)};
   }
 
   // Publishes n written slots to the consumer.
   void commit(std::uint64_t n) {
     auto& r = ring();
-    write_ = r.advance(write_, n);
+    write_ += n;
     r.write_pos.store(write_, std::memory_order_release);
   }
 
   // Free slots, with the consumer's position freshly loaded.
   std::uint64_t free_slots() {
     auto& r = ring();
-    cached_read_ = r.read_pos.load(std::memory_order_acquire);
-    return r.capacity - r.filled(write_, cached_read_);
+    full_at_ = r.read_pos.load(std::memory_order_acquire) + r.capacity;
+    return full_at_ - write_;
   }
 
  private:
   template <class U>
   friend SpscRing<U> make_spsc_ring(std::uint64_t);
-  explicit RingProducer(detail::RingHold<T> hold) : hold_(std::move(hold)) {}
+  explicit RingProducer(detail::RingHold<T> hold) : hold_(std::move(hold)), full_at_(hold_.get()->capacity) {}
   detail::RingStorage<T>& ring() const {
     if (!hold_) vesk::fatal("vesk_audio::SpscRing: producer used after it was moved from");
     return *hold_.get();
   }
 
+  // Whether the ring, full by the cached position, has room by the consumer's current one. The
+  // cache is kept only when it shows room: a ring still full gives back the very value cached, and
+  // storing it again on every refused try (a caller retrying in a loop) was measured to slow both
+  // ends of a busy ring.
+  bool room_after_reload(const detail::RingStorage<T>& r, std::uint64_t write) {
+    const std::uint64_t full_at = r.read_pos.load(std::memory_order_acquire) + r.capacity;
+    if (write == full_at) return false;
+    full_at_ = full_at;
+    return true;
+  }
+
+  static constexpr std::uint64_t kLineBytes = 64;
+  static constexpr std::uint64_t kPerLine = sizeof(T) >= kLineBytes ? 1 : kLineBytes / sizeof(T);
+  static constexpr std::uint64_t kAheadSlots = 2 * kPerLine;
+
   detail::RingHold<T> hold_;
   std::uint64_t write_ = 0;
-  std::uint64_t cached_read_ = 0;
+  // The write position at which the ring is full by the consumer's position last loaded (that
+  // position plus C): the free slots are the distance up to it, and a push checks it in one
+  // comparison.
+  std::uint64_t full_at_ = 0;
 };
 
 template <class T>
@@ -198,16 +239,16 @@ class alignas(128) RingConsumer {
   // Takes one element, or nothing when the ring is still empty after one reload.
   std::optional<T> pop() {
     if constexpr (kCopiesAhead) {
-      if (ahead_.count != 0) return pop_copy();
+      if (read_ != ahead_.end) return pop_copy();
     }
     auto& r = ring();
-    if (r.filled(cached_write_, read_) == 0) {
+    if (cached_write_ == read_) {
       // As in push: an empty ring gives back the value cached already (read_), which is not
       // stored again.
       const std::uint64_t write = r.write_pos.load(std::memory_order_acquire);
       if (write == read_) return std::nullopt;
       cached_write_ = write;
-      r.prefetch_written(read_, r.filled(write, read_));
+      r.prefetch_written(read_, write - read_);
     }
     if constexpr (kCopiesAhead) {
       copy_ahead(r);
@@ -222,26 +263,25 @@ class alignas(128) RingConsumer {
   // The next n elements as two regions, or the number available (after one reload).
   std::expected<Regions, std::uint64_t> read_chunk(std::uint64_t n) {
     auto& r = ring();
-    std::uint64_t available = r.filled(cached_write_, read_);
+    std::uint64_t available = cached_write_ - read_;
     if (available < n) {
       cached_write_ = r.write_pos.load(std::memory_order_acquire);
-      available = r.filled(cached_write_, read_);
+      available = cached_write_ - read_;
       if (available < n) return std::unexpected(available);
     }
     const std::uint64_t start = r.slot(read_);
-    const std::uint64_t first = std::min(n, r.capacity - start);
+    const std::uint64_t first = std::min(n, r.to_end(read_));
     return Regions{std::span<const T>(r.slots.get() + start, first), std::span<const T>(r.slots.get(), n - first)};
   }
 
   // Gives n read slots back to the producer.
   void release(std::uint64_t n) {
     auto& r = ring();
+    const std::uint64_t read = read_ + n;
     if constexpr (kCopiesAhead) {
-      const std::uint64_t dropped = std::min(n, ahead_.count);
-      ahead_.next += static_cast<std::uint32_t>(dropped);
-      ahead_.count -= dropped;
+      if (n >= ahead_.end - read_) ahead_.end = read;
     }
-    read_ = r.advance(read_, n);
+    read_ = read;
     r.read_pos.store(read_, std::memory_order_release);
   }
 
@@ -267,46 +307,43 @@ class alignas(128) RingConsumer {
                                        std::is_trivially_copy_assignable_v<T> && sizeof(T) <= kLineBytes / 4;
   static constexpr std::uint64_t kPerLine = kCopiesAhead ? kLineBytes / sizeof(T) : 0;
 
-  // next is narrower than count so that the compiler does not pair their updates into one vector
-  // add: each pop waits for the last one's counts, the round trip through a vector register adds
-  // to that wait, and it showed when the two processors are close enough for the lines to move
-  // cheaply.
+  // The copies are found by position, so that a pop from them stores nothing but the position it
+  // publishes and its own copy of it: its next pop waits on what this one stored.
   struct Copies {
-    std::uint32_t next = 0;   // index in items of the element at read_
-    std::uint64_t count = 0;  // copies from there on
+    std::uint64_t first = 0;  // the position of items[0]
+    std::uint64_t end = 0;    // the position after the last copy; read_ when there is none
     T items[kPerLine]{};
   };
   struct NoCopies {};
 
   // Copies the written elements from read_ to the end of its line, or of the storage.
   void copy_ahead(const detail::RingStorage<T>& r) {
-    const std::uint64_t start = r.slot(read_);
-    const T* from = r.slots.get() + start;
+    const std::uint64_t read = read_;
+    const T* from = r.slots.get() + r.slot(read);
     const std::uint64_t to_line_end = (kLineBytes - reinterpret_cast<std::uintptr_t>(from) % kLineBytes) / sizeof(T);
-    const std::uint64_t n =
-        std::min({std::max<std::uint64_t>(to_line_end, 1), r.filled(cached_write_, read_), r.capacity - start});
-    // A whole line, the usual case, is a copy of fixed size; the rest is bounded by the line rather
+    const std::uint64_t n = std::min({std::max<std::uint64_t>(to_line_end, 1), cached_write_ - read, r.to_end(read)});
+    // A whole line, the usual case, is a copy of fixed size, and one the compiler can see does not
+    // overlap (as std::copy_n it stayed a call to memmove). The rest is bounded by the line rather
     // than by n, as a copy by count alone becomes a call to memmove that costs more than the few
     // elements it moves.
     if (n == kPerLine) {
-      std::copy_n(from, kPerLine, ahead_.items);
+      std::memcpy(ahead_.items, from, sizeof ahead_.items);
     } else {
       for (std::uint64_t i = 0; i < kPerLine; ++i) {
         if (i == n) break;
         ahead_.items[i] = from[i];
       }
     }
-    ahead_.next = 0;
-    ahead_.count = n;
+    ahead_.first = read;
+    ahead_.end = read + n;
   }
 
   std::optional<T> pop_copy() {
-    std::optional<T> value(ahead_.items[ahead_.next]);
-    ++ahead_.next;
-    --ahead_.count;
     auto& r = ring();
-    read_ = r.advance(read_, 1);
-    r.read_pos.store(read_, std::memory_order_release);
+    const std::uint64_t read = read_;
+    std::optional<T> value(ahead_.items[read - ahead_.first]);
+    read_ = read + 1;
+    r.read_pos.store(read + 1, std::memory_order_release);
     return value;
   }
 
@@ -328,6 +365,9 @@ struct SpscRing {
 template <class T>
 SpscRing<T> make_spsc_ring(std::uint64_t capacity) {
   if (capacity == 0) vesk::fatal("vesk_audio::SpscRing: capacity must be at least 1");
+  // No memory holds this many slots, and past 2^63 the storage's power of two would not fit in a
+  // position: refused before either is tried.
+  if (capacity > (std::uint64_t{1} << 62)) vesk::fatal("vesk_audio::SpscRing: capacity too large");
   auto storage = std::make_unique<detail::RingStorage<T>>(capacity);
   detail::RingHold<T> producer_hold(storage.get());
   detail::RingHold<T> consumer_hold(storage.release());

@@ -202,6 +202,12 @@ TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
   EXPECT_DEATH(make_spsc_ring<int>(0), "vesk_audio::SpscRing: capacity must be at least 1");
 }
 
+// A capacity no memory holds is refused before the storage's power of two above it is worked out,
+// which past 2^63 would not fit in a position.
+TEST(SpscRingDeathTest, ACapacityPastTwoToTheSixtySecondIsMisuse) {
+  EXPECT_DEATH(make_spsc_ring<int>((std::uint64_t{1} << 62) + 1), "vesk_audio::SpscRing: capacity too large");
+}
+
 // Ten million items keep this a real two-thread stress, in the sanitizer builds too: the ring's
 // races are what ThreadSanitizer is there to look for, and the run takes seconds there (two to
 // eight on a loaded machine).
