@@ -95,6 +95,51 @@ void set_root_changes(std::vector<NodeDescriptor>& roots, NodeChange change) {
 
 const SharedText* descriptor_key(const NodeDescriptor& descriptor) { return &descriptor.element.name; }
 
+void own_stored_node(NodeDescriptor& descriptor);
+
+// Points the children that shared a node of `before`, the descriptor's last node, at the nodes in
+// the same places of its node now (equal copies of them); any other sharing child is made to own
+// its node. No child then shares a node of a subtree that a later write to the descriptor's node
+// could free.
+void share_children_anew(NodeDescriptor& descriptor, const LayoutNode& before) {
+  LayoutNode& now = *descriptor.cached_node;
+  for (NodeDescriptor& child : descriptor.children) {
+    if (!child.cached_node.shared()) continue;
+    const LayoutNode* held = &*child.cached_node;
+    const auto at = static_cast<std::size_t>(held - before.children.data());
+    const bool in_before = std::less_equal<const LayoutNode*>{}(before.children.data(), held) &&
+                           std::less<const LayoutNode*>{}(held, before.children.data() + before.children.size());
+    if (in_before && at < now.children.size()) {
+      const LayoutNodeHolder last = std::move(child.cached_node);
+      child.cached_node.share(descriptor.cached_node, now.children[at]);
+      share_children_anew(child, *last);
+    } else {
+      own_stored_node(child);
+    }
+  }
+}
+
+// A descriptor sharing a node of its parent's laid subtree given its own copy, its children moved
+// along with it: done before that subtree may go or be written over where the node no longer
+// stands for the descriptor.
+void own_stored_node(NodeDescriptor& descriptor) {
+  if (!descriptor.cached_node.shared()) return;
+  const LayoutNodeHolder last = std::move(descriptor.cached_node);
+  descriptor.cached_node.emplace(*last);
+  share_children_anew(descriptor, *last);
+}
+
+// Writes the child's stored node over `slot`, its place in the parent's stored node `parent`, and
+// has the child share the slot from then on instead of holding a copy of its own. A child sharing
+// the slot already is left as it is.
+void store_in_parent_slot(const LayoutNodeHolder& parent, LayoutNode& slot, NodeDescriptor& child) {
+  if (&slot == &*child.cached_node) return;
+  slot = *child.cached_node;
+  const LayoutNodeHolder last = std::move(child.cached_node);
+  child.cached_node.share(parent, slot);
+  share_children_anew(child, *last);
+}
+
 // Every descriptor path of the subtree with the element that stands for it in `element` (which
 // `to_element` made, child for child). A path met twice is poisoned: it names no one element.
 void record_paths(const NodeDescriptor& descriptor, const Element& element, RetainedPaths& out) {
@@ -387,7 +432,7 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
                       [&](NodeDescriptor& child, LayoutNode* match) {
                         const std::size_t at = index++;
                         if (match && touched[at] && child.cached_node) {
-                          *match = child.cached_node->clone();
+                          store_in_parent_slot(descriptor.cached_node, *match, child);
                           child.stored_handed_out = false;
                         }
                       });
@@ -409,20 +454,28 @@ bool relay_children_alone(NodeDescriptor& descriptor, LayoutPassStats& stats) {
 
 namespace {
 
-// `store_layout` once the descriptor's stored node is the one to keep.
+// `store_layout` once the descriptor's stored node is the one to keep. Where the parent's children
+// line up with its laid ones, as the bottom-up sync requires before it copies anything, each child
+// shares its node in the parent's instead of copying it: every write to a child's node then reaches
+// the parent's as the sync would have carried it there. Elsewhere the child keeps a copy.
 void store_placed_layout(NodeDescriptor& descriptor) {
-  const LayoutNode& stored = *descriptor.cached_node;
+  LayoutNode& stored = *descriptor.cached_node;
   descriptor.retained.reset();
   descriptor.stored_handed_out = false;
   descriptor.constraint = stored.constraint;
   descriptor.origin_x = stored.origin_x;
   descriptor.origin_y = stored.origin_y;
   descriptor.change = NodeChange::Unchanged;
-  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<const LayoutNode>(stored.children),
-                      descriptor_key, [](NodeDescriptor& child, const LayoutNode* match) {
-                        if (match) {
+  const bool share = stored.children.size() == descriptor.children.size();
+  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<LayoutNode>(stored.children),
+                      descriptor_key, [&](NodeDescriptor& child, LayoutNode* match) {
+                        if (match && share) {
+                          child.cached_node.share(descriptor.cached_node, *match);
+                          store_placed_layout(child);
+                        } else if (match) {
                           store_layout(child, *match);
                         } else {
+                          own_stored_node(child);
                           mark_unchanged(child);
                         }
                       });
@@ -431,12 +484,7 @@ void store_placed_layout(NodeDescriptor& descriptor) {
 }  // namespace
 
 void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
-  if (descriptor.cached_node) {
-    store_layout(descriptor, node.clone());
-    return;
-  }
-  // Copied straight into its place: a copy made aside would be moved in and torn down, for every
-  // node of a subtree laid out afresh. A copy that fails for memory leaves the descriptor as it was.
+  // Copied straight into its place. A copy that fails for memory leaves the descriptor as it was.
   descriptor.cached_node.emplace(node);
   store_placed_layout(descriptor);
 }
@@ -501,9 +549,9 @@ void sync_cached_children(NodeDescriptor& descriptor) {
   if (node.children.size() != descriptor.children.size()) return;
   descriptor.stored_handed_out = false;
   for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<LayoutNode>(node.children),
-                      descriptor_key, [](NodeDescriptor& child, LayoutNode* match) {
+                      descriptor_key, [&](NodeDescriptor& child, LayoutNode* match) {
                         if (match && child.cached_node) {
-                          *match = child.cached_node->clone();
+                          store_in_parent_slot(descriptor.cached_node, *match, child);
                           child.stored_handed_out = false;
                         }
                       });

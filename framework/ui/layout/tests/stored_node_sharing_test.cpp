@@ -1,0 +1,81 @@
+// Descriptors below a stored parent share their nodes in the parent's laid subtree instead of
+// holding copies: a write through one must reach exactly the holders a sync would have carried it
+// to, and a copy of a stored node must never write into the original.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/ui/layout/incremental_build.h"
+#include "framework/ui/layout/tests/descriptor_fixtures.h"
+
+namespace {
+
+using namespace vesk_ui;
+using namespace vesk_ui::testing;
+
+LayoutNode laid(const std::string& key, float x1, std::vector<LayoutNode> children = {}) {
+  LayoutNode node;
+  node.key = make_shared_text(key);
+  node.x1 = x1;
+  node.children = std::move(children);
+  return node;
+}
+
+// p (a, b (c)), laid with x1 = 1 for p, 2 for a, 3 for b, 4 for c.
+NodeDescriptor stored_tree() {
+  NodeDescriptor p = build_fresh(box("p", kids(box("a"), box("b", kids(box("c"))))));
+  std::vector<LayoutNode> b_children;
+  b_children.push_back(laid("c", 4));
+  std::vector<LayoutNode> p_children;
+  p_children.push_back(laid("a", 2));
+  p_children.push_back(laid("b", 3, std::move(b_children)));
+  store_layout(p, laid("p", 1, std::move(p_children)));
+  return p;
+}
+
+TEST(StoredNodeSharing, AWriteBelowReachesEveryStoredAncestorAndNoCopy) {
+  NodeDescriptor p = stored_tree();
+  const LayoutNodeHolder b = p.children[1].cached_node;
+  const LayoutNodeHolder c = p.children[1].children[0].cached_node;
+  LayoutNodeHolder whole = p.cached_node;
+  p.children[1].children[0].cached_node->x1 = 40;
+  EXPECT_EQ(p.children[1].cached_node->children[0].x1, 40);
+  EXPECT_EQ(p.cached_node->children[1].children[0].x1, 40);
+  EXPECT_EQ(b->children[0].x1, 4);
+  EXPECT_EQ(c->x1, 4);
+  EXPECT_EQ(whole->children[1].children[0].x1, 4);
+  whole->children[0].x1 = 20;
+  EXPECT_EQ(p.children[0].cached_node->x1, 2);
+  EXPECT_EQ(p.cached_node->children[0].x1, 2);
+}
+
+// A child given a node of its own is copied into its place by the sync and shares that place from
+// then on, its own children with it; a child the parent's new node has no place for keeps its last
+// node, whatever becomes of the parent's.
+TEST(StoredNodeSharing, ChildrenFollowTheirPlacesAcrossStoresAndSyncs) {
+  NodeDescriptor p = stored_tree();
+  std::vector<LayoutNode> b_children;
+  b_children.push_back(laid("c", 6));
+  store_layout(p.children[1], laid("b", 5, std::move(b_children)));
+  EXPECT_EQ(p.cached_node->children[1].x1, 3) << "not before the sync";
+  sync_cached_children(p);
+  EXPECT_EQ(p.cached_node->children[1].x1, 5);
+  EXPECT_EQ(p.cached_node->children[1].children[0].x1, 6);
+  p.children[1].children[0].cached_node->x1 = 60;
+  EXPECT_EQ(p.cached_node->children[1].children[0].x1, 60);
+
+  std::vector<LayoutNode> only_b;
+  only_b.push_back(laid("b", 7));
+  store_layout(p, laid("p", 1, std::move(only_b)));
+  ASSERT_TRUE(p.children[0].cached_node.has_value());
+  EXPECT_EQ(p.children[0].cached_node->x1, 2);
+  EXPECT_EQ(p.children[1].cached_node->x1, 7);
+  store_layout(p, laid("p", 1));
+  p.children[0].cached_node->x1 = 8;
+  EXPECT_EQ(p.children[0].cached_node->x1, 8);
+  EXPECT_EQ(p.children[1].cached_node->x1, 7);
+  EXPECT_TRUE(p.cached_node->children.empty());
+}
+
+}  // namespace
