@@ -129,6 +129,19 @@ void own_stored_node(NodeDescriptor& descriptor) {
   share_children_anew(descriptor, *last);
 }
 
+// Roots handed out as the stored nodes themselves and still held by someone else: their
+// descriptors take copies of their own before the build writes to a stored node, so that the held
+// roots stay as they were handed out.
+void own_roots_held_elsewhere(SurfaceLayoutState& state) {
+  if (!state.laid.shares_store() || !state.laid.held_elsewhere()) return;
+  for (NodeDescriptor& descriptor : state.descriptors) {
+    if (!descriptor.cached_node || &*descriptor.cached_node != state.laid.data()) continue;
+    const LayoutNodeHolder last = std::move(descriptor.cached_node);
+    descriptor.cached_node.emplace(*last);
+    share_children_anew(descriptor, *last);
+  }
+}
+
 // Writes the child's stored node over `slot`, its place in the parent's stored node `parent`, and
 // has the child share the slot from then on instead of holding a copy of its own. A child sharing
 // the slot already is left as it is.
@@ -717,6 +730,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     spare_entries() = std::move(entries);
     return finish_build(state, std::move(state.descriptors), stats, BuildShape::Kept);
   }
+  own_roots_held_elsewhere(state);
   // With the tree valued, the subtrees left pending that the last build's descriptors stand for are
   // never projected. The tree projected stays alive until it is kept: the pending nodes point into
   // it and its entries, and the identities in the descriptors' sources are taken from it.
@@ -943,6 +957,15 @@ SurfaceLayout hand_out_roots(SurfaceLayoutState& state, const LayoutPassStats& s
     stored.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       if (state.descriptors[i].cached_node) stored.push_back(&state.descriptors[i]);
+    }
+    // One root is handed out as the stored node itself, which its descriptors share.
+    if (stored.size() == 1 && !stored.front()->cached_node.shared()) {
+      NodeDescriptor& root = *stored.front();
+      if (!state.laid.shares_store() || state.laid.data() != &*root.cached_node) {
+        state.laid = LaidRoots::sharing_store(root.cached_node.home());
+      }
+      state.laid_from.assign(1, {root.scope, root.path});
+      return SurfaceLayout{state.laid, stats};
     }
     copy_stored_roots(state, stored);
     return SurfaceLayout{state.laid, stats};

@@ -3,6 +3,7 @@
 // to, and a copy of a stored node must never write into the original.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,53 @@ TEST(StoredNodeSharing, ChildrenFollowTheirPlacesAcrossStoresAndSyncs) {
   EXPECT_EQ(p.children[0].cached_node->x1, 8);
   EXPECT_EQ(p.children[1].cached_node->x1, 7);
   EXPECT_TRUE(p.cached_node->children.empty());
+}
+
+// A surface of one root hands out the root's stored node itself, which the next build writes in
+// place (a restyle, a child laid out alone and copied into its place): roots someone still holds
+// then stay as they were handed out, and the new ones are what a fresh state lays out.
+TEST(StoredNodeSharing, RootsHeldAcrossABuildStayAsHandedOut) {
+  const LayoutConstraint window{400, 400, 300, 300};
+  const auto tree = [](ColorValue colour, float width) {
+    Element cell = Element::height(Element::width(with<11>(box("cell"), std::move(colour)), width), 10);
+    Element row = named(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Start}}, "row",
+                        kids(std::move(cell), Element::height(Element::width(box("other"), 40), 10)));
+    return box("root", kids(std::move(row)));
+  };
+  const ColorValue red = ColorValue::fixed({1, 0, 0, 1});
+  const ColorValue blue = ColorValue::fixed({0, 0, 1, 1});
+  const auto cell_of = [](const SurfaceLayout& layout) -> const LayoutNode& {
+    return layout.roots.front().children.at(0).children.at(0);
+  };
+  struct Case {
+    const char* name;
+    ColorValue colour;
+    float width;
+    bool restyled;
+  };
+  const Case cases[] = {{"restyled", blue, 30, true}, {"laid out below", red, 50, false}};
+  for (const Case& c : cases) {
+    for (const bool held : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ", let go"));
+      SurfaceLayoutState state;
+      std::optional<SurfaceLayout> first = build_surface_layout(state, tree(red, 30), window, 1);
+      const LayoutNode before = cell_of(*first);
+      if (!held) first.reset();
+      const SurfaceLayout next = build_surface_layout(state, tree(c.colour, c.width), window, 2);
+      ASSERT_TRUE(next.stats);
+      EXPECT_EQ(next.stats->restyled > 0, c.restyled);
+      EXPECT_LT(next.stats->relaid, next.stats->nodes);
+      if (first) {
+        EXPECT_EQ(cell_of(*first).style.background(), before.style.background());
+        EXPECT_EQ(cell_of(*first).x1, before.x1);
+      }
+      SurfaceLayoutState fresh;
+      const SurfaceLayout anew = build_surface_layout(fresh, tree(c.colour, c.width), window, 1);
+      EXPECT_EQ(cell_of(next).style.background(), cell_of(anew).style.background());
+      EXPECT_EQ(cell_of(next).x1, cell_of(anew).x1);
+      EXPECT_EQ(next.roots.front().children.at(0).children.at(1).x0, anew.roots.front().children.at(0).children.at(1).x0);
+    }
+  }
 }
 
 }  // namespace
