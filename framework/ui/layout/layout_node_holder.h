@@ -1,5 +1,5 @@
 #pragma once
-// The laid node a descriptor keeps. A descriptor's node is a copy of the node at its place in its
+// The laid node a descriptor keeps. A descriptor's node equals the node at its place in its
 // parent's laid subtree, and that subtree holds every node below it again: copied into each
 // descriptor, a tree of depth d is held d times over. A holder instead either owns its node or
 // shares one inside a subtree another holder owns (the node at its place in its parent's), so a
@@ -37,6 +37,7 @@ class LayoutNodeHolder {
     return *this;
   }
   LayoutNodeHolder& operator=(LayoutNodeHolder&& other) noexcept {
+    if (this == &other) return *this;
     node_ = std::move(other.node_);
     home_ = std::exchange(other.home_, nullptr);
     return *this;
