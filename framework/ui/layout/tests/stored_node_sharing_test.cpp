@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/layout/geometry_projection.h"
 #include "framework/ui/layout/incremental_build.h"
 #include "framework/ui/layout/tests/descriptor_fixtures.h"
 
@@ -15,7 +16,12 @@ namespace {
 using namespace vesk_ui;
 using namespace vesk_ui::testing;
 
-LayoutNode laid(const std::string& key, float x1, std::vector<LayoutNode> children = {}) {
+NodeDescriptor described_fresh(const Element& root) {
+  const std::vector<ProjectedNode> roots = project_element_tree(root, 1, 1);
+  return NodeDescriptor::build(std::nullopt, roots.at(0));
+}
+
+LayoutNode laid_keyed(const std::string& key, float x1, std::vector<LayoutNode> children = {}) {
   LayoutNode node;
   node.key = make_shared_text(key);
   node.x1 = x1;
@@ -24,19 +30,19 @@ LayoutNode laid(const std::string& key, float x1, std::vector<LayoutNode> childr
 }
 
 // p (a, b (c)), laid with x1 = 1 for p, 2 for a, 3 for b, 4 for c.
-NodeDescriptor stored_tree() {
-  NodeDescriptor p = build_fresh(box("p", kids(box("a"), box("b", kids(box("c"))))));
+NodeDescriptor stored_sharing_tree() {
+  NodeDescriptor p = described_fresh(box("p", kids(box("a"), box("b", kids(box("c"))))));
   std::vector<LayoutNode> b_children;
-  b_children.push_back(laid("c", 4));
+  b_children.push_back(laid_keyed("c", 4));
   std::vector<LayoutNode> p_children;
-  p_children.push_back(laid("a", 2));
-  p_children.push_back(laid("b", 3, std::move(b_children)));
-  store_layout(p, laid("p", 1, std::move(p_children)));
+  p_children.push_back(laid_keyed("a", 2));
+  p_children.push_back(laid_keyed("b", 3, std::move(b_children)));
+  store_layout(p, laid_keyed("p", 1, std::move(p_children)));
   return p;
 }
 
 TEST(StoredNodeSharing, AWriteBelowReachesEveryStoredAncestorAndNoCopy) {
-  NodeDescriptor p = stored_tree();
+  NodeDescriptor p = stored_sharing_tree();
   const LayoutNodeHolder b = p.children[1].cached_node;
   const LayoutNodeHolder c = p.children[1].children[0].cached_node;
   LayoutNodeHolder whole = p.cached_node;
@@ -55,10 +61,10 @@ TEST(StoredNodeSharing, AWriteBelowReachesEveryStoredAncestorAndNoCopy) {
 // then on, its own children with it; a child the parent's new node has no place for keeps its last
 // node, whatever becomes of the parent's.
 TEST(StoredNodeSharing, ChildrenFollowTheirPlacesAcrossStoresAndSyncs) {
-  NodeDescriptor p = stored_tree();
+  NodeDescriptor p = stored_sharing_tree();
   std::vector<LayoutNode> b_children;
-  b_children.push_back(laid("c", 6));
-  store_layout(p.children[1], laid("b", 5, std::move(b_children)));
+  b_children.push_back(laid_keyed("c", 6));
+  store_layout(p.children[1], laid_keyed("b", 5, std::move(b_children)));
   EXPECT_EQ(p.cached_node->children[1].x1, 3) << "not before the sync";
   sync_cached_children(p);
   EXPECT_EQ(p.cached_node->children[1].x1, 5);
@@ -67,12 +73,12 @@ TEST(StoredNodeSharing, ChildrenFollowTheirPlacesAcrossStoresAndSyncs) {
   EXPECT_EQ(p.cached_node->children[1].children[0].x1, 60);
 
   std::vector<LayoutNode> only_b;
-  only_b.push_back(laid("b", 7));
-  store_layout(p, laid("p", 1, std::move(only_b)));
+  only_b.push_back(laid_keyed("b", 7));
+  store_layout(p, laid_keyed("p", 1, std::move(only_b)));
   ASSERT_TRUE(p.children[0].cached_node.has_value());
   EXPECT_EQ(p.children[0].cached_node->x1, 2);
   EXPECT_EQ(p.children[1].cached_node->x1, 7);
-  store_layout(p, laid("p", 1));
+  store_layout(p, laid_keyed("p", 1));
   p.children[0].cached_node->x1 = 8;
   EXPECT_EQ(p.children[0].cached_node->x1, 8);
   EXPECT_EQ(p.children[1].cached_node->x1, 7);
