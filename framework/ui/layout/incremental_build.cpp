@@ -95,6 +95,64 @@ void set_root_changes(std::vector<NodeDescriptor>& roots, NodeChange change) {
 
 const SharedText* descriptor_key(const NodeDescriptor& descriptor) { return &descriptor.element.name; }
 
+void own_stored_node(NodeDescriptor& descriptor);
+
+// Points the children that shared a node of `before`, the descriptor's last node, at the nodes in
+// the same places of its node now (equal copies of them); any other sharing child is made to own
+// its node. No child then shares a node of a subtree that a later write to the descriptor's node
+// could free.
+void share_children_anew(NodeDescriptor& descriptor, const LayoutNode& before) {
+  LayoutNode& now = *descriptor.cached_node;
+  for (NodeDescriptor& child : descriptor.children) {
+    if (!child.cached_node.shared()) continue;
+    const LayoutNode* held = &*child.cached_node;
+    const auto at = static_cast<std::size_t>(held - before.children.data());
+    const bool in_before = std::less_equal<const LayoutNode*>{}(before.children.data(), held) &&
+                           std::less<const LayoutNode*>{}(held, before.children.data() + before.children.size());
+    if (in_before && at < now.children.size()) {
+      const LayoutNodeHolder last = std::move(child.cached_node);
+      child.cached_node.share(descriptor.cached_node, now.children[at]);
+      share_children_anew(child, *last);
+    } else {
+      own_stored_node(child);
+    }
+  }
+}
+
+// A descriptor sharing a node of its parent's laid subtree given its own copy, its children moved
+// along with it: done before that subtree may go or be written over where the node no longer
+// stands for the descriptor.
+void own_stored_node(NodeDescriptor& descriptor) {
+  if (!descriptor.cached_node.shared()) return;
+  const LayoutNodeHolder last = std::move(descriptor.cached_node);
+  descriptor.cached_node.emplace(*last);
+  share_children_anew(descriptor, *last);
+}
+
+// Roots handed out as the stored nodes themselves and still held by someone else: their
+// descriptors take copies of their own before the build writes to a stored node, so that the held
+// roots stay as they were handed out.
+void own_roots_held_elsewhere(SurfaceLayoutState& state) {
+  if (!state.laid.shares_store() || !state.laid.held_elsewhere()) return;
+  for (NodeDescriptor& descriptor : state.descriptors) {
+    if (!descriptor.cached_node || &*descriptor.cached_node != state.laid.data()) continue;
+    const LayoutNodeHolder last = std::move(descriptor.cached_node);
+    descriptor.cached_node.emplace(*last);
+    share_children_anew(descriptor, *last);
+  }
+}
+
+// Writes the child's stored node over `slot`, its place in the parent's stored node `parent`, and
+// has the child share the slot from then on instead of holding a copy of its own. A child sharing
+// the slot already is left as it is.
+void store_in_parent_slot(const LayoutNodeHolder& parent, LayoutNode& slot, NodeDescriptor& child) {
+  if (&slot == &*child.cached_node) return;
+  slot = *child.cached_node;
+  const LayoutNodeHolder last = std::move(child.cached_node);
+  child.cached_node.share(parent, slot);
+  share_children_anew(child, *last);
+}
+
 // Every descriptor path of the subtree with the element that stands for it in `element` (which
 // `to_element` made, child for child). A path met twice is poisoned: it names no one element.
 void record_paths(const NodeDescriptor& descriptor, const Element& element, RetainedPaths& out) {
@@ -387,7 +445,7 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
                       [&](NodeDescriptor& child, LayoutNode* match) {
                         const std::size_t at = index++;
                         if (match && touched[at] && child.cached_node) {
-                          *match = child.cached_node->clone();
+                          store_in_parent_slot(descriptor.cached_node, *match, child);
                           child.stored_handed_out = false;
                         }
                       });
@@ -409,20 +467,28 @@ bool relay_children_alone(NodeDescriptor& descriptor, LayoutPassStats& stats) {
 
 namespace {
 
-// `store_layout` once the descriptor's stored node is the one to keep.
+// `store_layout` once the descriptor's stored node is the one to keep. Where the parent's children
+// line up with its laid ones, as the bottom-up sync requires before it copies anything, each child
+// shares its node in the parent's instead of copying it: every write to a child's node then reaches
+// the parent's as the sync would have carried it there. Elsewhere the child keeps a copy.
 void store_placed_layout(NodeDescriptor& descriptor) {
-  const LayoutNode& stored = *descriptor.cached_node;
+  LayoutNode& stored = *descriptor.cached_node;
   descriptor.retained.reset();
   descriptor.stored_handed_out = false;
   descriptor.constraint = stored.constraint;
   descriptor.origin_x = stored.origin_x;
   descriptor.origin_y = stored.origin_y;
   descriptor.change = NodeChange::Unchanged;
-  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<const LayoutNode>(stored.children),
-                      descriptor_key, [](NodeDescriptor& child, const LayoutNode* match) {
-                        if (match) {
+  const bool share = stored.children.size() == descriptor.children.size();
+  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<LayoutNode>(stored.children),
+                      descriptor_key, [&](NodeDescriptor& child, LayoutNode* match) {
+                        if (match && share) {
+                          child.cached_node.share(descriptor.cached_node, *match);
+                          store_placed_layout(child);
+                        } else if (match) {
                           store_layout(child, *match);
                         } else {
+                          own_stored_node(child);
                           mark_unchanged(child);
                         }
                       });
@@ -431,12 +497,7 @@ void store_placed_layout(NodeDescriptor& descriptor) {
 }  // namespace
 
 void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
-  if (descriptor.cached_node) {
-    store_layout(descriptor, node.clone());
-    return;
-  }
-  // Copied straight into its place: a copy made aside would be moved in and torn down, for every
-  // node of a subtree laid out afresh. A copy that fails for memory leaves the descriptor as it was.
+  // Copied straight into its place. A copy that fails for memory leaves the descriptor as it was.
   descriptor.cached_node.emplace(node);
   store_placed_layout(descriptor);
 }
@@ -501,9 +562,9 @@ void sync_cached_children(NodeDescriptor& descriptor) {
   if (node.children.size() != descriptor.children.size()) return;
   descriptor.stored_handed_out = false;
   for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<LayoutNode>(node.children),
-                      descriptor_key, [](NodeDescriptor& child, LayoutNode* match) {
+                      descriptor_key, [&](NodeDescriptor& child, LayoutNode* match) {
                         if (match && child.cached_node) {
-                          *match = child.cached_node->clone();
+                          store_in_parent_slot(descriptor.cached_node, *match, child);
                           child.stored_handed_out = false;
                         }
                       });
@@ -669,6 +730,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     spare_entries() = std::move(entries);
     return finish_build(state, std::move(state.descriptors), stats, BuildShape::Kept);
   }
+  own_roots_held_elsewhere(state);
   // With the tree valued, the subtrees left pending that the last build's descriptors stand for are
   // never projected. The tree projected stays alive until it is kept: the pending nodes point into
   // it and its entries, and the identities in the descriptors' sources are taken from it.
@@ -895,6 +957,15 @@ SurfaceLayout hand_out_roots(SurfaceLayoutState& state, const LayoutPassStats& s
     stored.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       if (state.descriptors[i].cached_node) stored.push_back(&state.descriptors[i]);
+    }
+    // One root is handed out as the stored node itself, which its descriptors share.
+    if (stored.size() == 1 && !stored.front()->cached_node.shared()) {
+      NodeDescriptor& root = *stored.front();
+      if (!state.laid.shares_store() || state.laid.data() != &*root.cached_node) {
+        state.laid = LaidRoots::sharing_store(root.cached_node.home());
+      }
+      state.laid_from.assign(1, {root.scope, root.path});
+      return SurfaceLayout{state.laid, stats};
     }
     copy_stored_roots(state, stored);
     return SurfaceLayout{state.laid, stats};

@@ -15,6 +15,7 @@
 #include "framework/ui/layout/geometry_projection.h"
 #include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/layout/layout_node.h"
+#include "framework/ui/layout/layout_node_holder.h"
 #include "framework/ui/layout/layout_utilities.h"
 #include "framework/ui/layout/node_signature.h"
 
@@ -62,7 +63,9 @@ struct NodeDescriptor {
   std::string path;
   // The node's element with no children (the children are described by `children`).
   Element element{ElementKind{ElementKind::Box{}}};
-  std::optional<LayoutNode> cached_node;
+  // The node the last layout left here; below a stored parent, the node at its place in the
+  // parent's (see `LayoutNodeHolder`).
+  LayoutNodeHolder cached_node;
   std::uint64_t layout_hash = 0;
   std::uint64_t style_hash = 0;
   // The style entries' parts of both hashes and the style they were taken from.

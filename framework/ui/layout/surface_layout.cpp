@@ -280,8 +280,19 @@ const std::vector<LayoutNode>& LaidRoots::nodes() const {
   return roots_ ? *roots_ : kNone;
 }
 
+LaidRoots LaidRoots::sharing_store(std::shared_ptr<std::vector<LayoutNode>> store) {
+  LaidRoots laid;
+  // A count of its own, which the descriptors sharing the list do not raise: `use_count` then
+  // tells the holders of these roots alone.
+  std::vector<LayoutNode>* roots = store.get();
+  laid.roots_ = std::shared_ptr<std::vector<LayoutNode>>(roots, [keep = std::move(store)](std::vector<LayoutNode>*) {});
+  laid.shares_store_ = true;
+  return laid;
+}
+
 std::vector<LayoutNode>* LaidRoots::held_alone() {
-  return roots_ && roots_.use_count() == 1 ? roots_.get() : nullptr;
+  // Roots the descriptors share are written through them, never over by the state.
+  return roots_ && !shares_store_ && roots_.use_count() == 1 ? roots_.get() : nullptr;
 }
 
 std::vector<LayoutNode> take_laid_roots(SurfaceLayoutState& state, SurfaceLayout& layout) {
@@ -292,7 +303,7 @@ std::vector<LayoutNode> take_laid_roots(SurfaceLayoutState& state, SurfaceLayout
 std::vector<LayoutNode> LaidRoots::take() && {
   if (!roots_) return {};
   std::shared_ptr<std::vector<LayoutNode>> held = std::move(roots_);
-  if (held.use_count() == 1) return std::move(*held);
+  if (held.use_count() == 1 && !shares_store_) return std::move(*held);
   std::vector<LayoutNode> copy;
   copy.reserve(held->size());
   for (const LayoutNode& root : *held) copy.push_back(root.clone());

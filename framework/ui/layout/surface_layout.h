@@ -49,6 +49,11 @@ class LaidRoots {
 
   LaidRoots() = default;
   explicit LaidRoots(std::vector<LayoutNode> roots);
+  // The roots in `store`, the list a descriptor's stored node sits in, handed out as they are
+  // rather than copied: the descriptors keep sharing them, so the state must give its descriptors
+  // copies of their own before it writes to them while another holder has them, and a taker gets a
+  // copy. Holders are counted apart from the descriptors sharing the list.
+  static LaidRoots sharing_store(std::shared_ptr<std::vector<LayoutNode>> store);
 
   const std::vector<LayoutNode>& nodes() const;
   // Implicit, so that the roots are read wherever a vector of them is.
@@ -74,10 +79,15 @@ class LaidRoots {
   bool holds_roots() const { return roots_ != nullptr; }
   // Whether both hold the same roots, not equal copies.
   bool shares_nodes_with(const LaidRoots& other) const { return roots_ != nullptr && roots_ == other.roots_; }
+  // Whether the roots are the stored nodes of descriptors (`sharing_store`).
+  bool shares_store() const { return shares_store_; }
+  // Whether some holder besides this one has the roots.
+  bool held_elsewhere() const { return roots_ != nullptr && roots_.use_count() > 1; }
 
  private:
   // Never changed while shared: `take` moves out of it only when it is the one holder.
   std::shared_ptr<std::vector<LayoutNode>> roots_;
+  bool shares_store_ = false;
 };
 
 struct SurfaceLayoutState {
