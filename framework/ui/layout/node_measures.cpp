@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/measure/text_measure.h"
@@ -111,6 +112,31 @@ StyleEntries style_entries(const Style& style) {
   return e;
 }
 
+static_assert(PropertyField<9>::name == "flex" && PropertyField<79>::name == "basis_percent" &&
+              std::is_same_v<PropertyField<79>::type, std::optional<float>>);
+
+FlexItemEntries flex_item_entries(const Style& style) {
+  const ComputedStyle& d = ComputedStyle::shared_default();
+  FlexItemEntries e{&(d.*PropertyField<1>::member),  &(d.*PropertyField<4>::member),  &(d.*PropertyField<5>::member),
+                    &(d.*PropertyField<9>::member),  &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member),
+                    &(d.*PropertyField<79>::member)};
+  for (const EntryRef& entry : style.entries()) {
+    const PropertyId id = entry.id();
+    if (id > 79) break;
+    switch (id) {
+      case 1: e.margin = &entry->get<1>(); break;
+      case 4: e.width = &entry->get<4>(); break;
+      case 5: e.height = &entry->get<5>(); break;
+      case 9: e.flex = &entry->get<9>(); break;
+      case 50: e.aspect_ratio = &entry->get<50>(); break;
+      case 61: e.box = &entry->get<61>(); break;
+      case 79: e.basis_percent = &entry->get<79>(); break;
+      default: break;
+    }
+  }
+  return e;
+}
+
 StyleBounds style_bounds(const Style& style, const StyleEntries& e) {
   const BoxStyle& box = *e.box;
   return StyleBounds{*e.width,      box.width_percent, box.min_width,   box.max_width_ch ? max_width_of(style) : *e.max_width,
@@ -197,13 +223,18 @@ void mirror_children_rtl(LayoutNode& node) {
 bool may_stretch_across(const Style& style, Axis axis) { return may_stretch_across(style, style.box_style(), axis); }
 
 bool may_stretch_across(const Style& style, const BoxStyle& box, Axis axis) {
+  return may_stretch_across(box, style.width(), style.height(), axis);
+}
+
+bool may_stretch_across(const BoxStyle& box, const std::optional<float>& width, const std::optional<float>& height,
+                        Axis axis) {
   if (box.hidden) return false;
   if (box.align_self.has_value() && *box.align_self != AlignItems::Stretch) return false;
   if (axis == Axis::Vertical) {
-    if (style.width().has_value() || box.width_percent.has_value() || box.margin_auto.left) return false;
+    if (width.has_value() || box.width_percent.has_value() || box.margin_auto.left) return false;
     return !box.margin_auto.right;
   }
-  if (style.height().has_value() || box.margin_auto.top) return false;
+  if (height.has_value() || box.margin_auto.top) return false;
   return !box.margin_auto.bottom;
 }
 
