@@ -34,9 +34,10 @@ MainAutoMargins main_auto_margins(const BoxStyle& box, Axis axis) {
 }
 
 // What the line reads of one flow child, each read once: its style's entries (every read alone a
-// search of the style's properties, asked by several steps), and the answers the later steps take
-// from its measure.
+// search of the style's properties, asked by several steps) among the reads the driver keeps of
+// the style for the pass, and the answers the later steps take from its measure.
 struct FlexLineItem {
+  const StyleReads* reads = nullptr;
   FlexItemEntries style;
   float cross_minimum = 0.0f;  // the stretch the child lays out under
   float measured_outer = 0.0f;  // the measure's main size, margins included
@@ -104,7 +105,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   bool any_flexible = false;
   for (std::size_t i = 0; i < count; ++i) {
     FlexLineItem& item = items[i];
-    const FlexItemEntries& style = item.style = flex_item_entries(children[i]->style);
+    item.reads = &style_reads_of(request.cache, children[i]->style);
+    const FlexItemEntries& style = item.style = item.reads->item;
     if (stretching && may_stretch_across(*style.box, *style.width, *style.height, axis)) {
       item.cross_minimum = horizontal ? H : W;
     }
@@ -130,7 +132,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     const float stretch = item.cross_minimum;
     const LayoutConstraint constraint =
         horizontal ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{stretch, W, 0.0f, H};
-    const StoredMeasure measured = measure_child(request, child, constraint);
+    const StoredMeasure measured = measure_child(request, child, constraint, item.reads);
     const LayoutNode& node = measured.laid();
     item.measured_outer = outer_main_size(node, laid_margin(node, child, item.style), axis);
     item.measured_border = border_main_size(node, axis);

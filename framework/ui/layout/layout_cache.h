@@ -258,6 +258,8 @@ struct StyleReads {
   // the theme's list), and no interaction states nor a selection (its surface state is neutral).
   bool theme_fonts = false;
   bool plain_surface = false;
+  // What a flex line reads of the style as one of its items.
+  FlexItemEntries item{};
   // The inputs the style's last node laid out through them was keyed by: the next call with the
   // style is most often the same element's under a constraint that narrows alike.
   mutable LaidMeasure last_laid;

@@ -208,8 +208,9 @@ LayoutNode driver_placed_copy(const CachedNode& stored, float x, float y) {
   return node;
 }
 
-// The style's reads of this pass, read now if the pass has not met the style before.
-const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
+}  // namespace
+
+const StyleReads& style_reads_of(LayoutCache& cache, const Style& style) {
   const void* identity = style.identity();
   const std::uint64_t hash = cache.style_reads.hash_of(identity);
   if (const StyleReads* kept = cache.style_reads.find_stored(identity, hash)) return *kept;
@@ -226,6 +227,7 @@ const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
                    box.max_width_ch.has_value(),
                    false,
                    false,
+                   flex_item_entries(entries),
                    {}};
   const auto& own_stack = *entries.font_stack;
   const std::string& family = *entries.family;
@@ -235,6 +237,8 @@ const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
   if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
   return cache.style_reads.insert_stored(StyleIdentityKey{style}, hash, std::move(reads));
 }
+
+namespace {
 
 // A call whose node depends on nothing but the constraint it records and its prologue: a shown,
 // non-structural element of a kind the flex pass lays out, no override of that pass installed, and
@@ -330,11 +334,12 @@ const CachedNode* laid_again_entry(const Element& element, const Style& style, c
 // A miss is laid out and, unless the node is unstored, kept in the cache by move: the caller copies
 // it out only when it takes the node itself, and a measure reads the entry in place. A measure's
 // call answered through its laid inputs notes them in `inputs` (null for any other use).
+// `known` is the style's reads when the caller has them already.
 DriverDispatched driver_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                                  LayoutCache& cache, LayoutConstraint constraint, float x, float y, DriverUse use,
-                                 LaidMeasure* inputs = nullptr) {
+                                 LaidMeasure* inputs = nullptr, const StyleReads* known = nullptr) {
   const bool store = use != DriverUse::Unstored;
-  const StyleReads& reads = driver_style_reads(cache, style);
+  const StyleReads& reads = known != nullptr ? *known : style_reads_of(cache, style);
   if (store && reads.last_laid.laid != nullptr) {
     bool moved = false;
     if (const CachedNode* entry =
@@ -459,11 +464,12 @@ LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, 
 }
 
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
-                              LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
+                              LayoutCache& cache, LayoutConstraint constraint, float x, float y,
+                              const StyleReads* reads) {
   // Filled in rather than made as an aggregate, which would clear the copy's whole room first.
   StoredMeasure measured;
-  DriverDispatched dispatched =
-      driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Measured, &measured.inputs);
+  DriverDispatched dispatched = driver_dispatch(element, style, inherited_theme, cache, constraint, x, y,
+                                                DriverUse::Measured, &measured.inputs, reads);
   // An entry laid again reads as its node under another constraint: the measure reads that node
   // and remembers the constraint its copy would record.
   const CachedNode& entry = *dispatched.stored;

@@ -53,6 +53,9 @@ struct StyleEntries {
   const PayloadOf<24>* font_stack;
   const PayloadOf<85>* states;
   const PayloadOf<88>* a11y_state;
+  // What only the flex pass reads of an item.
+  const float* flex;
+  const std::optional<float>* basis_percent;
 };
 StyleEntries style_entries(const Style& style);
 // What the flex pass reads of each item's own style, found in one walk over its list as
@@ -68,6 +71,8 @@ struct FlexItemEntries {
   const std::optional<float>* basis_percent;
 };
 FlexItemEntries flex_item_entries(const Style& style);
+// The same from the style's entries, found already.
+FlexItemEntries flex_item_entries(const StyleEntries& entries);
 // The bounds of `style`, whose entries `entries` are.
 StyleBounds style_bounds(const Style& style, const StyleEntries& entries);
 // `constrain_by_style` for the style the bounds were read from.
