@@ -134,6 +134,16 @@ class NodeCache {
   const CachedNode& insert_stored(LayoutCacheKey&& key, std::uint64_t hash, LayoutNode&& node) {
     return entries_.emplace_stored(std::move(key), hash, own(std::move(node)));
   }
+  // `insert_stored` of the node `make()` returns, made straight in the cache's room for nodes.
+  // `make` must store nothing in this cache: the room it is made in is not yet the store's.
+  template <class Make>
+  const CachedNode& insert_made(LayoutCacheKey&& key, std::uint64_t hash, const Make& make) {
+    struct Made {
+      const Make& make;
+      operator LayoutNode() const { return make(); }
+    };
+    return entries_.emplace_stored(std::move(key), hash, nodes_.append(Made{make}));
+  }
   // An entry for a call laid out as `laid` (an entry's node of this cache) was, under `received`.
   const CachedNode& insert_laid_again(LayoutCacheKey&& key, std::uint64_t hash, const LayoutNode& laid,
                                       LayoutConstraint received) {

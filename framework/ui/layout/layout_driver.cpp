@@ -263,10 +263,11 @@ bool driver_laid_prologue(ElementPrologue& prologue, const StyleReads& reads, La
 }
 
 // The key of such a call, from its prologue.
-LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& element, const StyleReads& reads,
-                             const Style& style, const ThemeHandle& theme, float x, float y, bool rtl) {
+LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& element, bool empty_line,
+                             const StyleReads& reads, const Style& style, const ThemeHandle& theme, float x, float y,
+                             bool rtl) {
   LayoutConstraint read = prologue.inner;
-  if (is_empty_flex_line(element, prologue.route.params)) {
+  if (empty_line) {
     // Its node is its size: every constraint that gives the same size lays it out alike.
     const auto [width, height] = empty_flex_line_size(reads.padding, read);
     read = LayoutConstraint{width, width, height, height};
@@ -363,8 +364,9 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   // Not optionals: one would be cleared whole first, at every call.
   ElementPrologue prologue{route_of(element.kind, reads.wrap), {}, {}};
   const bool laid_kind = driver_laid_candidate(element, reads) && driver_laid_prologue(prologue, reads, constraint);
+  const bool empty_line = laid_kind && is_empty_flex_line(element, prologue.route.params);
   LaidInputKey laid_key =
-      laid_kind ? driver_laid_key(prologue, element, reads, style, theme, x, y, rtl) : LaidInputKey{};
+      laid_kind ? driver_laid_key(prologue, element, empty_line, reads, style, theme, x, y, rtl) : LaidInputKey{};
   std::uint64_t inputs_hash = 0;
   if (laid_kind) {
     inputs_hash = cache.laid.hash_of(laid_key);
@@ -395,7 +397,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
       }
       // The entry refers to the node laid out, under its own constraint: a caller that copies the
       // node out is given that one, and a measure reads it in place.
-      note_laid_inputs(inputs, laid_key, reads, **laid, is_empty_flex_line(element, prologue.route.params));
+      note_laid_inputs(inputs, laid_key, reads, **laid, empty_line);
       const CachedNode& stored = cache.nodes.insert_laid_again(std::move(key), key_hash, **laid, received);
       return DriverDispatched(&stored, false);
     }
@@ -405,33 +407,42 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   // they have nothing to do: the style itself when the theme's font list, which is all it would
   // read, is empty; the neutral state. The resolution rewrites only the fonts, so the resolved
   // style has the states and the selection `style` has.
-  const Style resolved = reads.theme_fonts && theme->font_families.empty() ? style : resolve_font_family(style, *theme);
-  LayoutNode node = [&] {
-    const ScopedLayoutDirection inherited(direction);
-    if (laid_kind && is_empty_flex_line(element, prologue.route.params)) {
-      // What the flex pass makes of it, without the prologue's run of the pass.
-      return empty_flex_line_node(PassRequest{element, resolved, theme, cache, prologue.received, prologue.inner,
-                                              reads.margin, reads.padding, x, y, prologue.route.params});
+  // Held by reference where it is the style itself: a copy would count the list up and down.
+  std::optional<Style> own_resolved;
+  const Style& resolved = reads.theme_fonts && theme->font_families.empty()
+                              ? style
+                              : own_resolved.emplace(resolve_font_family(style, *theme));
+  const auto made = [&] {
+    LayoutNode node = [&] {
+      const ScopedLayoutDirection inherited(direction);
+      if (empty_line) {
+        // What the flex pass makes of it, without the prologue's run of the pass.
+        return empty_flex_line_node(PassRequest{element, resolved, theme, cache, prologue.received, prologue.inner,
+                                                reads.margin, reads.padding, x, y, prologue.route.params});
+      }
+      if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
+      return layout_element(element, resolved, theme, cache, constraint, x, y);
+    }();
+    if (!resolved.shares_list_with(style)) {
+      if (node.style.shares_list_with(style)) {
+        node.style = resolved;
+      } else {
+        copy_placement_values(resolved, node.style);
+      }
     }
-    if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
-    return layout_element(element, resolved, theme, cache, constraint, x, y);
-  }();
+    if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
+    node.surface_state = reads.plain_surface ? NodeSurfaceState::neutral()
+                                             : compute_node_surface_state(resolved, *theme, false, false, false, false);
+    return node;
+  };
 
-  if (!resolved.shares_list_with(style)) {
-    if (node.style.shares_list_with(style)) {
-      node.style = resolved;
-    } else {
-      copy_placement_values(resolved, node.style);
-    }
-  }
-  if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
-  node.surface_state = reads.plain_surface ? NodeSurfaceState::neutral()
-                                           : compute_node_surface_state(resolved, *theme, false, false, false, false);
-
-  if (!store) return DriverDispatched(std::move(node));
-  const CachedNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
+  if (!store) return DriverDispatched(made());
+  // A line with nothing in it lays nothing else out on the way, so its node is made straight in
+  // the cache's room; any other node is made first, as its pass stores its children's nodes there.
+  const CachedNode& stored = empty_line ? cache.nodes.insert_made(std::move(key), key_hash, made)
+                                        : cache.nodes.insert_stored(std::move(key), key_hash, made());
   if (laid_kind) {
-    note_laid_inputs(inputs, laid_key, reads, stored.node(), is_empty_flex_line(element, prologue.route.params));
+    note_laid_inputs(inputs, laid_key, reads, stored.node(), empty_line);
     cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored.node());
   }
   return DriverDispatched(&stored, false);
