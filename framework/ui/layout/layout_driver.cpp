@@ -214,28 +214,37 @@ const StyleReads& style_reads_of(LayoutCache& cache, const Style& style) {
   const void* identity = style.identity();
   const std::uint64_t hash = cache.style_reads.hash_of(identity);
   if (const StyleReads* kept = cache.style_reads.find_stored(identity, hash)) return *kept;
-  const StyleEntries entries = style_entries(style);
-  const BoxStyle& box = *entries.box;
-  const ThemeHandle& own_theme = *entries.theme;
-  StyleReads reads{{},
-                   *entries.margin,
-                   *entries.padding,
-                   own_theme ? &own_theme : nullptr,
-                   *entries.direction,
-                   *entries.wrap,
-                   box.hidden,
-                   box.max_width_ch.has_value(),
-                   false,
-                   false,
-                   flex_item_entries(entries),
-                   {}};
-  const auto& own_stack = *entries.font_stack;
-  const std::string& family = *entries.family;
-  reads.theme_fonts = (!own_stack.has_value() || own_stack->families.empty()) && (family.empty() || family == "ui");
-  reads.plain_surface = !entries.states->has_value() && entries.a11y_state->selected != true;
-  // Bounds only for a style laid out this way: one in `ch` would measure its font.
-  if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
-  return cache.style_reads.insert_stored(StyleIdentityKey{style}, hash, std::move(reads));
+  // Made straight in its entry: the record is a few hundred bytes.
+  const auto made = [&] {
+    const StyleEntries entries = style_entries(style);
+    const BoxStyle& box = *entries.box;
+    const ThemeHandle& own_theme = *entries.theme;
+    StyleReads reads{{},
+                     *entries.margin,
+                     *entries.padding,
+                     own_theme ? &own_theme : nullptr,
+                     *entries.direction,
+                     *entries.wrap,
+                     box.hidden,
+                     box.max_width_ch.has_value(),
+                     false,
+                     false,
+                     flex_item_entries(entries),
+                     {}};
+    const auto& own_stack = *entries.font_stack;
+    const std::string& family = *entries.family;
+    reads.theme_fonts =
+        (!own_stack.has_value() || own_stack->families.empty()) && (family.empty() || family == "ui");
+    reads.plain_surface = !entries.states->has_value() && entries.a11y_state->selected != true;
+    // Bounds only for a style laid out this way: one in `ch` would measure its font.
+    if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
+    return reads;
+  };
+  struct Made {
+    const decltype(made)& make;
+    operator StyleReads() const { return make(); }
+  };
+  return cache.style_reads.emplace_stored(StyleIdentityKey{style}, hash, Made{made});
 }
 
 namespace {
