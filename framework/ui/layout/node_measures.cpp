@@ -117,28 +117,6 @@ StyleEntries style_entries(const Style& style) {
   return e;
 }
 
-FlexItemEntries flex_item_entries(const Style& style) {
-  const ComputedStyle& d = ComputedStyle::shared_default();
-  FlexItemEntries e{&(d.*PropertyField<1>::member),  &(d.*PropertyField<4>::member),  &(d.*PropertyField<5>::member),
-                    &(d.*PropertyField<9>::member),  &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member),
-                    &(d.*PropertyField<79>::member)};
-  for (const EntryRef& entry : style.entries()) {
-    const PropertyId id = entry.id();
-    if (id > 79) break;
-    switch (id) {
-      case 1: e.margin = &entry->get<1>(); break;
-      case 4: e.width = &entry->get<4>(); break;
-      case 5: e.height = &entry->get<5>(); break;
-      case 9: e.flex = &entry->get<9>(); break;
-      case 50: e.aspect_ratio = &entry->get<50>(); break;
-      case 61: e.box = &entry->get<61>(); break;
-      case 79: e.basis_percent = &entry->get<79>(); break;
-      default: break;
-    }
-  }
-  return e;
-}
-
 FlexItemEntries flex_item_entries(const StyleEntries& e) {
   return FlexItemEntries{e.margin, e.width, e.height, e.flex, e.aspect_ratio, e.box, e.basis_percent};
 }

@@ -58,9 +58,9 @@ struct StyleEntries {
   const std::optional<float>* basis_percent;
 };
 StyleEntries style_entries(const Style& style);
-// What the flex pass reads of each item's own style, found in one walk over its list as
-// `style_entries` finds its entries: a line asks these of every item twice or more per layout, and
-// each read alone would search the list again.
+// What the flex pass reads of each item's own style, among the entries `style_entries` finds: a
+// line asks these of every item twice or more per layout, and each read alone would search the
+// list again.
 struct FlexItemEntries {
   const Edges* margin;
   const std::optional<float>* width;
@@ -70,8 +70,6 @@ struct FlexItemEntries {
   const BoxStyle* box;
   const std::optional<float>* basis_percent;
 };
-FlexItemEntries flex_item_entries(const Style& style);
-// The same from the style's entries, found already.
 FlexItemEntries flex_item_entries(const StyleEntries& entries);
 // The bounds of `style`, whose entries `entries` are.
 StyleBounds style_bounds(const Style& style, const StyleEntries& entries);
