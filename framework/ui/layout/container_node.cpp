@@ -16,8 +16,9 @@ LayoutNode layout_child_measured(const PassRequest& request, const Element& chil
   return layout_dispatch_measured(child, child.style, request.theme, request.cache, constraint, 0.0f, 0.0f, measured);
 }
 
-StoredMeasure measure_child(const PassRequest& request, const Element& child, LayoutConstraint constraint) {
-  return measure_dispatch(child, child.style, request.theme, request.cache, constraint, 0.0f, 0.0f);
+StoredMeasure measure_child(const PassRequest& request, const Element& child, LayoutConstraint constraint,
+                            const StyleReads* reads) {
+  return measure_dispatch(child, child.style, request.theme, request.cache, constraint, 0.0f, 0.0f, reads);
 }
 
 void move_margin_box_to(LayoutNode& child, float x, float y) {

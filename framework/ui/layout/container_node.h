@@ -33,7 +33,8 @@ template <class Make>
 MadeInPlace(Make) -> MadeInPlace<Make>;
 
 // The same read only for its size: see `measure_dispatch`.
-StoredMeasure measure_child(const PassRequest& request, const Element& child, LayoutConstraint constraint);
+StoredMeasure measure_child(const PassRequest& request, const Element& child, LayoutConstraint constraint,
+                            const StyleReads* reads = nullptr);
 
 // Moves a laid-out child with its subtree so that its margin box starts at (x, y).
 void move_margin_box_to(LayoutNode& child, float x, float y);

@@ -14,10 +14,11 @@ namespace {
 
 bool is_horizontal(Axis axis) { return axis == Axis::Horizontal; }
 
-// A Stack that fixes its own main size keeps it, whatever its flex factor says.
-bool is_flexible(const Element& child, Axis axis) {
-  if (!(child.style.flex() > 0.0f)) return false;
-  const bool sized = is_horizontal(axis) ? child.style.width().has_value() : child.style.height().has_value();
+// A Stack that fixes its own main size keeps it, whatever its flex factor says. `style` holds the
+// child's own style's entries.
+bool is_flexible(const Element& child, const FlexItemEntries& style, Axis axis) {
+  if (!(*style.flex > 0.0f)) return false;
+  const bool sized = is_horizontal(axis) ? style.width->has_value() : style.height->has_value();
   return !(sized && std::holds_alternative<ElementKind::Stack>(child.kind.value));
 }
 
@@ -32,10 +33,12 @@ MainAutoMargins main_auto_margins(const BoxStyle& box, Axis axis) {
   return is_horizontal(axis) ? MainAutoMargins{sides.left, sides.right} : MainAutoMargins{sides.top, sides.bottom};
 }
 
-// What the line reads of one flow child, each read once: the box (a search of the style's
-// properties, asked by several steps), and the answers the later steps take from its measure.
+// What the line reads of one flow child, each read once: its style's entries (every read alone a
+// search of the style's properties, asked by several steps) among the reads the driver keeps of
+// the style for the pass, and the answers the later steps take from its measure.
 struct FlexLineItem {
-  const BoxStyle* box = nullptr;
+  const StyleReads* reads = nullptr;
+  FlexItemEntries style;
   float cross_minimum = 0.0f;  // the stretch the child lays out under
   float measured_outer = 0.0f;  // the measure's main size, margins included
   float measured_border = 0.0f;  // and without them
@@ -50,6 +53,12 @@ struct FlexLineItem {
 
 float border_main_size(const LayoutNode& node, Axis axis) {
   return is_horizontal(axis) ? node.width() : node.height();
+}
+
+// A laid child's margins: those of its own style when the node kept that style's list, as a node
+// laid out through the driver most often does, else its node's.
+const Edges& laid_margin(const LayoutNode& node, const Element& child, const FlexItemEntries& style) {
+  return node.style.shares_list_with(child.style) ? *style.margin : node.style.margin();
 }
 
 struct Justification {
@@ -96,11 +105,13 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   bool any_flexible = false;
   for (std::size_t i = 0; i < count; ++i) {
     FlexLineItem& item = items[i];
-    const Style& style = children[i]->style;
-    item.box = &style.box_style();
-    if (stretching && may_stretch_across(style, *item.box, axis)) item.cross_minimum = horizontal ? H : W;
-    any_flexible |= (item.flexible = is_flexible(*children[i], axis));
-    item.alignment = effective_cross_alignment(*item.box, cross_code, params.cross);
+    item.reads = &style_reads_of(request.cache, children[i]->style);
+    const FlexItemEntries& style = item.style = item.reads->item;
+    if (stretching && may_stretch_across(*style.box, *style.width, *style.height, axis)) {
+      item.cross_minimum = horizontal ? H : W;
+    }
+    any_flexible |= (item.flexible = is_flexible(*children[i], style, axis));
+    item.alignment = effective_cross_alignment(*style.box, cross_code, params.cross);
   }
   const bool growing = horizontal ? is_tight(content.min_width, W) || (W < kUnboundedExtent && any_flexible)
                                   : is_tight(content.min_height, H);
@@ -113,7 +124,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   for (std::size_t i = 0; i < count; ++i) {
     const Element& child = *children[i];
     FlexLineItem& item = items[i];
-    if (item.flexible) total_flex += max_extent(child.style.flex(), 0.0f);
+    if (item.flexible) total_flex += max_extent(*item.style.flex, 0.0f);
     if (item.flexible && growing) {
       ++counted;
       continue;
@@ -121,9 +132,9 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     const float stretch = item.cross_minimum;
     const LayoutConstraint constraint =
         horizontal ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{stretch, W, 0.0f, H};
-    const StoredMeasure measured = measure_child(request, child, constraint);
+    const StoredMeasure measured = measure_child(request, child, constraint, item.reads);
     const LayoutNode& node = measured.laid();
-    item.measured_outer = outer_main_size(node, axis);
+    item.measured_outer = outer_main_size(node, laid_margin(node, child, item.style), axis);
     item.measured_border = border_main_size(node, axis);
     item.measured = measured.inputs;
     fixed_total += item.measured_outer;
@@ -141,15 +152,15 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   nodes.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const Element& child = *children[i];
-    const Style& style = child.style;
     const FlexLineItem& item = items[i];
-    const bool keeps_ratio = style.aspect_ratio() > 0.0f;
+    const FlexItemEntries& style = item.style;
+    const bool keeps_ratio = *style.aspect_ratio > 0.0f;
     float main_size = 0.0f;
     if (item.flexible && growing) {
-      main_size = total_flex > 0.0f ? style.flex() / total_flex * free : 0.0f;
-    } else if (horizontal && std::isfinite(W) && W < kUnboundedExtent && style.basis_percent().has_value() &&
-               !style.width().has_value() && !(style.flex() > 0.0f)) {
-      main_size = *style.basis_percent() * W / 100.0f;
+      main_size = total_flex > 0.0f ? *style.flex / total_flex * free : 0.0f;
+    } else if (horizontal && std::isfinite(W) && W < kUnboundedExtent && style.basis_percent->has_value() &&
+               !style.width->has_value() && !(*style.flex > 0.0f)) {
+      main_size = **style.basis_percent * W / 100.0f;
     } else if (keeps_ratio) {
       main_size = item.measured_border;
     } else {
@@ -170,7 +181,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   float cross_total = 0.0f;
   for (std::size_t i = 0; i < count; ++i) {
     const LayoutNode& node = nodes[i];
-    const Edges& m = items[i].margin = node.style.margin();
+    const Edges& m = items[i].margin = laid_margin(node, *children[i], items[i].style);
     main_total += outer_main_size(node, m, axis);
     cross_total = max_extent(cross_total, outer_cross_size(node, m, axis));
   }
@@ -194,7 +205,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     auto_margins += static_cast<std::size_t>(sides.start) + static_cast<std::size_t>(sides.end);
   };
   if (count == request.element.children.size()) {
-    for (const FlexLineItem& item : items) count_auto_margins(*item.box);
+    for (const FlexLineItem& item : items) count_auto_margins(*item.style.box);
   } else {
     for (const Element& child : request.element.children) count_auto_margins(child.style.box_style());
   }
@@ -221,13 +232,12 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   bool placed = false;
   for (std::size_t i = 0; i < count; ++i) {
     LayoutNode& node = nodes[i];
-    const Style& style = children[i]->style;
     const FlexLineItem& item = items[i];
     if (!is_collapsed(node)) {
       if (placed) offset += g + justification.spacing;
       placed = true;
     }
-    const MainAutoMargins auto_sides = main_auto_margins(*item.box, axis);
+    const MainAutoMargins auto_sides = main_auto_margins(*item.style.box, axis);
     if (auto_sides.start) offset += unit;
     const Edges& m = item.margin;
     const float outer_cross = outer_cross_size(node, m, axis);
@@ -239,12 +249,14 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
       case AlignItems::Baseline: cross_offset = horizontal ? line_baseline - item.baseline : 0.0f; break;
       case AlignItems::Stretch:
         // Widened in place: its content keeps the layout it had.
-        if (may_stretch_across(style, *item.box, axis)) {
+        if (may_stretch_across(*item.style.box, *item.style.width, *item.style.height, axis)) {
           if (horizontal) {
             node.y1 = node.y0 + max_extent(content_cross - (m[1] + m[3]), 0.0f);
           } else {
             float across = max_extent(content_cross - (m[0] + m[2]), 0.0f);
-            if (const auto limit = max_width_of(style)) across = min_extent(across, max_extent(*limit, 0.0f));
+            if (const auto limit = max_width_of(children[i]->style)) {
+              across = min_extent(across, max_extent(*limit, 0.0f));
+            }
             node.x1 = node.x0 + across;
           }
         }

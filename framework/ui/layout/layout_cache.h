@@ -134,6 +134,16 @@ class NodeCache {
   const CachedNode& insert_stored(LayoutCacheKey&& key, std::uint64_t hash, LayoutNode&& node) {
     return entries_.emplace_stored(std::move(key), hash, own(std::move(node)));
   }
+  // `insert_stored` of the node `make()` returns, made straight in the cache's room for nodes.
+  // `make` must store nothing in this cache: the room it is made in is not yet the store's.
+  template <class Make>
+  const CachedNode& insert_made(LayoutCacheKey&& key, std::uint64_t hash, const Make& make) {
+    struct Made {
+      const Make& make;
+      operator LayoutNode() const { return make(); }
+    };
+    return entries_.emplace_stored(std::move(key), hash, nodes_.append(Made{make}));
+  }
   // An entry for a call laid out as `laid` (an entry's node of this cache) was, under `received`.
   const CachedNode& insert_laid_again(LayoutCacheKey&& key, std::uint64_t hash, const LayoutNode& laid,
                                       LayoutConstraint received) {
@@ -258,6 +268,8 @@ struct StyleReads {
   // the theme's list), and no interaction states nor a selection (its surface state is neutral).
   bool theme_fonts = false;
   bool plain_surface = false;
+  // What a flex line reads of the style as one of its items.
+  FlexItemEntries item{};
   // The inputs the style's last node laid out through them was keyed by: the next call with the
   // style is most often the same element's under a constraint that narrows alike.
   mutable LaidMeasure last_laid;

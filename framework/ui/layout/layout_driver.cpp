@@ -208,33 +208,46 @@ LayoutNode driver_placed_copy(const CachedNode& stored, float x, float y) {
   return node;
 }
 
-// The style's reads of this pass, read now if the pass has not met the style before.
-const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
+}  // namespace
+
+const StyleReads& style_reads_of(LayoutCache& cache, const Style& style) {
   const void* identity = style.identity();
   const std::uint64_t hash = cache.style_reads.hash_of(identity);
   if (const StyleReads* kept = cache.style_reads.find_stored(identity, hash)) return *kept;
-  const StyleEntries entries = style_entries(style);
-  const BoxStyle& box = *entries.box;
-  const ThemeHandle& own_theme = *entries.theme;
-  StyleReads reads{{},
-                   *entries.margin,
-                   *entries.padding,
-                   own_theme ? &own_theme : nullptr,
-                   *entries.direction,
-                   *entries.wrap,
-                   box.hidden,
-                   box.max_width_ch.has_value(),
-                   false,
-                   false,
-                   {}};
-  const auto& own_stack = *entries.font_stack;
-  const std::string& family = *entries.family;
-  reads.theme_fonts = (!own_stack.has_value() || own_stack->families.empty()) && (family.empty() || family == "ui");
-  reads.plain_surface = !entries.states->has_value() && entries.a11y_state->selected != true;
-  // Bounds only for a style laid out this way: one in `ch` would measure its font.
-  if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
-  return cache.style_reads.insert_stored(StyleIdentityKey{style}, hash, std::move(reads));
+  // Made straight in its entry: the record is a few hundred bytes.
+  const auto made = [&] {
+    const StyleEntries entries = style_entries(style);
+    const BoxStyle& box = *entries.box;
+    const ThemeHandle& own_theme = *entries.theme;
+    StyleReads reads{{},
+                     *entries.margin,
+                     *entries.padding,
+                     own_theme ? &own_theme : nullptr,
+                     *entries.direction,
+                     *entries.wrap,
+                     box.hidden,
+                     box.max_width_ch.has_value(),
+                     false,
+                     false,
+                     flex_item_entries(entries),
+                     {}};
+    const auto& own_stack = *entries.font_stack;
+    const std::string& family = *entries.family;
+    reads.theme_fonts =
+        (!own_stack.has_value() || own_stack->families.empty()) && (family.empty() || family == "ui");
+    reads.plain_surface = !entries.states->has_value() && entries.a11y_state->selected != true;
+    // Bounds only for a style laid out this way: one in `ch` would measure its font.
+    if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
+    return reads;
+  };
+  struct Made {
+    const decltype(made)& make;
+    operator StyleReads() const { return make(); }
+  };
+  return cache.style_reads.emplace_stored(StyleIdentityKey{style}, hash, Made{made});
 }
+
+namespace {
 
 // A call whose node depends on nothing but the constraint it records and its prologue: a shown,
 // non-structural element of a kind the flex pass lays out, no override of that pass installed, and
@@ -259,10 +272,11 @@ bool driver_laid_prologue(ElementPrologue& prologue, const StyleReads& reads, La
 }
 
 // The key of such a call, from its prologue.
-LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& element, const StyleReads& reads,
-                             const Style& style, const ThemeHandle& theme, float x, float y, bool rtl) {
+LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& element, bool empty_line,
+                             const StyleReads& reads, const Style& style, const ThemeHandle& theme, float x, float y,
+                             bool rtl) {
   LayoutConstraint read = prologue.inner;
-  if (is_empty_flex_line(element, prologue.route.params)) {
+  if (empty_line) {
     // Its node is its size: every constraint that gives the same size lays it out alike.
     const auto [width, height] = empty_flex_line_size(reads.padding, read);
     read = LayoutConstraint{width, width, height, height};
@@ -330,11 +344,12 @@ const CachedNode* laid_again_entry(const Element& element, const Style& style, c
 // A miss is laid out and, unless the node is unstored, kept in the cache by move: the caller copies
 // it out only when it takes the node itself, and a measure reads the entry in place. A measure's
 // call answered through its laid inputs notes them in `inputs` (null for any other use).
+// `known` is the style's reads when the caller has them already.
 DriverDispatched driver_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                                  LayoutCache& cache, LayoutConstraint constraint, float x, float y, DriverUse use,
-                                 LaidMeasure* inputs = nullptr) {
+                                 LaidMeasure* inputs = nullptr, const StyleReads* known = nullptr) {
   const bool store = use != DriverUse::Unstored;
-  const StyleReads& reads = driver_style_reads(cache, style);
+  const StyleReads& reads = known != nullptr ? *known : style_reads_of(cache, style);
   if (store && reads.last_laid.laid != nullptr) {
     bool moved = false;
     if (const CachedNode* entry =
@@ -358,8 +373,9 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   // Not optionals: one would be cleared whole first, at every call.
   ElementPrologue prologue{route_of(element.kind, reads.wrap), {}, {}};
   const bool laid_kind = driver_laid_candidate(element, reads) && driver_laid_prologue(prologue, reads, constraint);
+  const bool empty_line = laid_kind && is_empty_flex_line(element, prologue.route.params);
   LaidInputKey laid_key =
-      laid_kind ? driver_laid_key(prologue, element, reads, style, theme, x, y, rtl) : LaidInputKey{};
+      laid_kind ? driver_laid_key(prologue, element, empty_line, reads, style, theme, x, y, rtl) : LaidInputKey{};
   std::uint64_t inputs_hash = 0;
   if (laid_kind) {
     inputs_hash = cache.laid.hash_of(laid_key);
@@ -390,7 +406,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
       }
       // The entry refers to the node laid out, under its own constraint: a caller that copies the
       // node out is given that one, and a measure reads it in place.
-      note_laid_inputs(inputs, laid_key, reads, **laid, is_empty_flex_line(element, prologue.route.params));
+      note_laid_inputs(inputs, laid_key, reads, **laid, empty_line);
       const CachedNode& stored = cache.nodes.insert_laid_again(std::move(key), key_hash, **laid, received);
       return DriverDispatched(&stored, false);
     }
@@ -400,33 +416,42 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   // they have nothing to do: the style itself when the theme's font list, which is all it would
   // read, is empty; the neutral state. The resolution rewrites only the fonts, so the resolved
   // style has the states and the selection `style` has.
-  const Style resolved = reads.theme_fonts && theme->font_families.empty() ? style : resolve_font_family(style, *theme);
-  LayoutNode node = [&] {
-    const ScopedLayoutDirection inherited(direction);
-    if (laid_kind && is_empty_flex_line(element, prologue.route.params)) {
-      // What the flex pass makes of it, without the prologue's run of the pass.
-      return empty_flex_line_node(PassRequest{element, resolved, theme, cache, prologue.received, prologue.inner,
-                                              reads.margin, reads.padding, x, y, prologue.route.params});
+  // Held by reference where it is the style itself: a copy would count the list up and down.
+  std::optional<Style> own_resolved;
+  const Style& resolved = reads.theme_fonts && theme->font_families.empty()
+                              ? style
+                              : own_resolved.emplace(resolve_font_family(style, *theme));
+  const auto made = [&] {
+    LayoutNode node = [&] {
+      const ScopedLayoutDirection inherited(direction);
+      if (empty_line) {
+        // What the flex pass makes of it, without the prologue's run of the pass.
+        return empty_flex_line_node(PassRequest{element, resolved, theme, cache, prologue.received, prologue.inner,
+                                                reads.margin, reads.padding, x, y, prologue.route.params});
+      }
+      if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
+      return layout_element(element, resolved, theme, cache, constraint, x, y);
+    }();
+    if (!resolved.shares_list_with(style)) {
+      if (node.style.shares_list_with(style)) {
+        node.style = resolved;
+      } else {
+        copy_placement_values(resolved, node.style);
+      }
     }
-    if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
-    return layout_element(element, resolved, theme, cache, constraint, x, y);
-  }();
+    if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
+    node.surface_state = reads.plain_surface ? NodeSurfaceState::neutral()
+                                             : compute_node_surface_state(resolved, *theme, false, false, false, false);
+    return node;
+  };
 
-  if (!resolved.shares_list_with(style)) {
-    if (node.style.shares_list_with(style)) {
-      node.style = resolved;
-    } else {
-      copy_placement_values(resolved, node.style);
-    }
-  }
-  if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
-  node.surface_state = reads.plain_surface ? NodeSurfaceState::neutral()
-                                           : compute_node_surface_state(resolved, *theme, false, false, false, false);
-
-  if (!store) return DriverDispatched(std::move(node));
-  const CachedNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
+  if (!store) return DriverDispatched(made());
+  // A line with nothing in it lays nothing else out on the way, so its node is made straight in
+  // the cache's room; any other node is made first, as its pass stores its children's nodes there.
+  const CachedNode& stored = empty_line ? cache.nodes.insert_made(std::move(key), key_hash, made)
+                                        : cache.nodes.insert_stored(std::move(key), key_hash, made());
   if (laid_kind) {
-    note_laid_inputs(inputs, laid_key, reads, stored.node(), is_empty_flex_line(element, prologue.route.params));
+    note_laid_inputs(inputs, laid_key, reads, stored.node(), empty_line);
     cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored.node());
   }
   return DriverDispatched(&stored, false);
@@ -459,11 +484,12 @@ LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, 
 }
 
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
-                              LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
+                              LayoutCache& cache, LayoutConstraint constraint, float x, float y,
+                              const StyleReads* reads) {
   // Filled in rather than made as an aggregate, which would clear the copy's whole room first.
   StoredMeasure measured;
-  DriverDispatched dispatched =
-      driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Measured, &measured.inputs);
+  DriverDispatched dispatched = driver_dispatch(element, style, inherited_theme, cache, constraint, x, y,
+                                                DriverUse::Measured, &measured.inputs, reads);
   // An entry laid again reads as its node under another constraint: the measure reads that node
   // and remembers the constraint its copy would record.
   const CachedNode& entry = *dispatched.stored;

@@ -106,8 +106,13 @@ struct StoredMeasure {
     return *copy;
   }
 };
+// `reads`, when given, is `style_reads_of(cache, style)`.
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
-                               LayoutConstraint constraint, float x, float y);
+                               LayoutConstraint constraint, float x, float y, const StyleReads* reads = nullptr);
+
+// What the per-element layout reads of a style, read now if this pass has not met the style before:
+// a pass that reads a child's style itself before laying it out takes these, and hands them on.
+const StyleReads& style_reads_of(LayoutCache& cache, const Style& style);
 
 // `layout_dispatch` of the element a measure of this pass was taken of (`measured` its inputs):
 // the same node, found without the lookups the measure made already where the constraint narrows

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/measure/text_measure.h"
@@ -77,6 +78,9 @@ static_assert(PropertyField<0>::name == "padding" && PropertyField<1>::name == "
               PropertyField<23>::name == "font_family" && PropertyField<24>::name == "font_stack" &&
               PropertyField<85>::name == "states" && PropertyField<88>::name == "semantics");
 
+static_assert(PropertyField<9>::name == "flex" && PropertyField<79>::name == "basis_percent" &&
+              std::is_same_v<PropertyField<79>::type, std::optional<float>>);
+
 StyleEntries style_entries(const Style& style) {
   const ComputedStyle& d = ComputedStyle::shared_default();
   StyleEntries e{&(d.*PropertyField<0>::member),  &(d.*PropertyField<1>::member),  &(d.*PropertyField<4>::member),
@@ -84,11 +88,13 @@ StyleEntries style_entries(const Style& style) {
                  &(d.*PropertyField<8>::member),  &(d.*PropertyField<43>::member), &(d.*PropertyField<46>::member),
                  &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member), &(d.*PropertyField<95>::member),
                  &(d.*PropertyField<23>::member), &(d.*PropertyField<24>::member), &(d.*PropertyField<85>::member),
-                 &(d.*PropertyField<88>::member)};
+                 &(d.*PropertyField<88>::member), &(d.*PropertyField<9>::member),  &(d.*PropertyField<79>::member)};
   for (const EntryRef& entry : style.entries()) {
     const PropertyId id = entry.id();
     if (id > 95) break;
     switch (id) {
+      case 9: e.flex = &entry->get<9>(); break;
+      case 79: e.basis_percent = &entry->get<79>(); break;
       case 0: e.padding = &entry->get<0>(); break;
       case 1: e.margin = &entry->get<1>(); break;
       case 4: e.width = &entry->get<4>(); break;
@@ -109,6 +115,10 @@ StyleEntries style_entries(const Style& style) {
     }
   }
   return e;
+}
+
+FlexItemEntries flex_item_entries(const StyleEntries& e) {
+  return FlexItemEntries{e.margin, e.width, e.height, e.flex, e.aspect_ratio, e.box, e.basis_percent};
 }
 
 StyleBounds style_bounds(const Style& style, const StyleEntries& e) {
@@ -197,13 +207,18 @@ void mirror_children_rtl(LayoutNode& node) {
 bool may_stretch_across(const Style& style, Axis axis) { return may_stretch_across(style, style.box_style(), axis); }
 
 bool may_stretch_across(const Style& style, const BoxStyle& box, Axis axis) {
+  return may_stretch_across(box, style.width(), style.height(), axis);
+}
+
+bool may_stretch_across(const BoxStyle& box, const std::optional<float>& width, const std::optional<float>& height,
+                        Axis axis) {
   if (box.hidden) return false;
   if (box.align_self.has_value() && *box.align_self != AlignItems::Stretch) return false;
   if (axis == Axis::Vertical) {
-    if (style.width().has_value() || box.width_percent.has_value() || box.margin_auto.left) return false;
+    if (width.has_value() || box.width_percent.has_value() || box.margin_auto.left) return false;
     return !box.margin_auto.right;
   }
-  if (style.height().has_value() || box.margin_auto.top) return false;
+  if (height.has_value() || box.margin_auto.top) return false;
   return !box.margin_auto.bottom;
 }
 

@@ -53,8 +53,24 @@ struct StyleEntries {
   const PayloadOf<24>* font_stack;
   const PayloadOf<85>* states;
   const PayloadOf<88>* a11y_state;
+  // What only the flex pass reads of an item.
+  const float* flex;
+  const std::optional<float>* basis_percent;
 };
 StyleEntries style_entries(const Style& style);
+// What the flex pass reads of each item's own style, among the entries `style_entries` finds: a
+// line asks these of every item twice or more per layout, and each read alone would search the
+// list again.
+struct FlexItemEntries {
+  const Edges* margin;
+  const std::optional<float>* width;
+  const std::optional<float>* height;
+  const float* flex;
+  const float* aspect_ratio;
+  const BoxStyle* box;
+  const std::optional<float>* basis_percent;
+};
+FlexItemEntries flex_item_entries(const StyleEntries& entries);
 // The bounds of `style`, whose entries `entries` are.
 StyleBounds style_bounds(const Style& style, const StyleEntries& entries);
 // `constrain_by_style` for the style the bounds were read from.
@@ -79,6 +95,9 @@ void mirror_children_rtl(LayoutNode& node);
 bool may_stretch_across(const Style& style, Axis axis);
 // The same for the style whose box is `box`, read once by a pass that asks it several questions.
 bool may_stretch_across(const Style& style, const BoxStyle& box, Axis axis);
+// The same from the style's width and height, read with its box.
+bool may_stretch_across(const BoxStyle& box, const std::optional<float>& width, const std::optional<float>& height,
+                        Axis axis);
 // The node's size along the axis (and across it), margins included.
 float outer_main_size(const LayoutNode& node, Axis axis);
 float outer_cross_size(const LayoutNode& node, Axis axis);

@@ -83,4 +83,58 @@ TEST(DriverStyleReads, ANodeHasTheResolvedFontsAndTheSurfaceStateOfItsStyle) {
   }
 }
 
+// A flex line reads its items' styles through the entries the driver keeps: each is the very value
+// the style's own read gives, for styles that set each of them, all of them or none.
+TEST(DriverStyleReads, AnItemsEntriesAreTheReadsOfItsStyle) {
+  const auto end_aligned = [] {
+    BoxStyle box;
+    box.align_self = AlignItems::End;
+    return box;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Style&)> style;
+  };
+  const Case cases[] = {
+      {"nothing set", [](Style&) {}},
+      {"margins", [](Style& s) { s.set_margin({1.0f, 2.0f, 3.0f, 4.0f}); }},
+      {"width and height",
+       [](Style& s) {
+         s.set_width(20.0f);
+         s.set_height(16.0f);
+       }},
+      {"a flex factor", [](Style& s) { s.set_flex_one(); }},
+      {"a ratio", [](Style& s) { s.put<50>(1.5f); }},
+      {"a box", [&](Style& s) { s.put<61>(end_aligned()); }},
+      {"a basis", [](Style& s) { s.put<79>(25.0f); }},
+      {"all of them and more",
+       [&](Style& s) {
+         s.set_padding({1.0f, 1.0f, 1.0f, 1.0f});
+         s.set_margin({1.0f, 2.0f, 3.0f, 4.0f});
+         s.set_width(20.0f);
+         s.set_height(16.0f);
+         s.set_min_height(3.0f);
+         s.set_flex_one();
+         s.put<50>(1.5f);
+         s.put<61>(end_aligned());
+         s.put<79>(25.0f);
+         s.set_family("ui");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Style style;
+    c.style(style);
+    LayoutCache cache;
+    const FlexItemEntries& item = style_reads_of(cache, style).item;
+    EXPECT_EQ(item.margin, &style.margin());
+    EXPECT_EQ(item.width, &style.width());
+    EXPECT_EQ(item.height, &style.height());
+    EXPECT_EQ(item.flex, &style.flex());
+    EXPECT_EQ(item.aspect_ratio, &style.aspect_ratio());
+    EXPECT_EQ(item.box, &style.box_style());
+    EXPECT_EQ(item.basis_percent, &style.basis_percent());
+  }
+}
+
 }  // namespace
