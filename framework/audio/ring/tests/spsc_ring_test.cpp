@@ -66,6 +66,32 @@ TEST(SpscRingTest, FillsToCapacityExactly) {
   EXPECT_TRUE(consumer.read_chunk(4).has_value());
 }
 
+// The storage behind a ring whose capacity is not a power of two has more slots than that; a push
+// is still refused only once `capacity` elements are held, and the free count agrees, also after
+// the positions have gone round the storage several times.
+TEST(SpscRingTest, PushesAreRefusedExactlyAtCapacity) {
+  for (const std::uint64_t capacity : {1u, 3u, 4095u, 4097u}) {
+    auto [producer, consumer] = make_spsc_ring<std::uint32_t>(capacity);
+    const std::uint64_t drain = capacity / 2 + 1;
+    std::uint32_t pushed = 0;
+    std::uint32_t popped = 0;
+    std::uint64_t wrong = 0;
+    for (int round = 0; round < 6; ++round) {
+      std::uint64_t accepted = 0;
+      for (; producer.push(pushed); ++pushed) ++accepted;
+      EXPECT_EQ(accepted, round == 0 ? capacity : drain) << capacity;
+      EXPECT_EQ(producer.free_slots(), 0u) << capacity;
+      for (std::uint64_t k = 0; k < drain; ++k) {
+        auto item = consumer.pop();
+        ASSERT_TRUE(item.has_value()) << capacity;
+        wrong += *item != popped++;
+      }
+      EXPECT_EQ(producer.free_slots(), drain) << capacity;
+    }
+    EXPECT_EQ(wrong, 0u) << capacity;
+  }
+}
+
 TEST(SpscRingTest, EitherEndMayBeDroppedFirst) {
   // Under the sanitizer build a leak or a double free fails this.
   {
