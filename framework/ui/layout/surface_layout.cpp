@@ -296,7 +296,10 @@ std::vector<LayoutNode>* LaidRoots::held_alone() {
 }
 
 std::vector<LayoutNode> take_laid_roots(SurfaceLayoutState& state, SurfaceLayout& layout) {
-  if (state.laid.shares_nodes_with(layout.roots)) state.laid = LaidRoots();
+  // Roots that are the descriptors' stored nodes are copied for a taker whoever holds them; the
+  // state keeps them, for its next build to see whether another holder still has them and give its
+  // descriptors copies before it writes.
+  if (state.laid.shares_nodes_with(layout.roots) && !state.laid.shares_store()) state.laid = LaidRoots();
   return std::move(layout.roots).take();
 }
 

@@ -133,3 +133,108 @@ TEST(StoredNodeSharing, RootsHeldAcrossABuildStayAsHandedOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every laid node's key, box, lines and looks: what a node left stale, or read after it was
+// freed, would differ in.
+void collect_laid(const vesk_ui::LayoutNode& node, std::vector<std::string>& out) {
+  vesk_ui::Element styled(node.kind);
+  styled.style = node.style;
+  std::string line = std::string(vesk_ui::text_of(node.key)) + " " + std::to_string(node.x0) + "," +
+                     std::to_string(node.y0) + "," + std::to_string(node.x1) + "," + std::to_string(node.y1) +
+                     " looks " + std::to_string(vesk_ui::kept_style_hashes(styled).looks);
+  for (const std::string& text : node.lines) line += " | " + text;
+  out.push_back(std::move(line));
+  for (const vesk_ui::LayoutNode& child : node.children) collect_laid(child, out);
+}
+
+std::vector<std::string> laid_lines(const std::vector<vesk_ui::LayoutNode>& roots) {
+  std::vector<std::string> out;
+  for (const vesk_ui::LayoutNode& root : roots) collect_laid(root, out);
+  return out;
+}
+
+// A frame of a list of keyed rows, each a fixed-size cell beside a label: one cell may be wider
+// (laid out below its row) and one blue (restyled).
+struct Frame {
+  const char* what;
+  std::vector<std::string> rows;
+  std::string wide;
+  std::string blue;
+};
+
+vesk_ui::Element frame_tree(const Frame& frame) {
+  using namespace vesk_ui;
+  using namespace vesk_ui::testing;
+  std::vector<Element> rows;
+  for (const std::string& key : frame.rows) {
+    const ColorValue colour = key == frame.blue ? ColorValue::fixed({0, 0, 1, 1}) : ColorValue::fixed({1, 0, 0, 1});
+    Element cell = Element::height(Element::width(with<11>(box(key + ".cell"), colour), key == frame.wide ? 50 : 30), 10);
+    rows.push_back(named(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Start}}, key,
+                         kids(std::move(cell), text(key + ".label", "row " + key))));
+  }
+  return box("root", kids(box("list", std::move(rows))));
+}
+
+// Frame after frame, each build hands out what a fresh state lays out, and roots a caller keeps
+// (for one or more later builds, or beside a copy the caller takes) stay as they were handed out.
+TEST(StoredNodeSharing, EveryFrameMatchesAFreshStateAndHeldRootsStay) {
+  using namespace vesk_ui;
+  const LayoutConstraint window{400, 400, 300, 300};
+  const std::vector<Frame> frames = {
+      {"fresh", {"a", "b", "c"}, "", ""},
+      {"a leaf laid out below", {"a", "b", "c"}, "b", ""},
+      {"a restyle", {"a", "b", "c"}, "b", "c"},
+      {"the same tree", {"a", "b", "c"}, "b", "c"},
+      {"a row added", {"a", "b", "c", "d"}, "b", "c"},
+      {"a row removed", {"a", "c", "d"}, "", "c"},
+      {"rows reordered", {"d", "a", "c"}, "", "c"},
+      {"a keyed row moved in, another restyled", {"d", "b", "a", "c"}, "a", "b"},
+      {"the first tree again", {"a", "b", "c"}, "", ""},
+  };
+  struct Holding {
+    const char* what;
+    int even_frames;  // later builds a frame's roots are held for
+    int odd_frames;
+    bool take_beside;  // a copy of the roots taken while the caller holds them
+  };
+  const Holding holdings[] = {
+      {"dropped", 0, 0, false},
+      {"held one build", 1, 1, false},
+      {"held three builds", 3, 3, false},
+      {"every other held two", 2, 0, false},
+      {"taken beside the held ones", 1, 2, true},
+  };
+  struct Held {
+    SurfaceLayout layout;
+    std::vector<std::string> as_handed_out;
+    int builds_left;
+    const char* what;
+  };
+  for (const Holding& holding : holdings) {
+    SCOPED_TRACE(holding.what);
+    SurfaceLayoutState state;
+    std::vector<Held> held;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE(frames[i].what);
+      SurfaceLayout layout = build_surface_layout(state, frame_tree(frames[i]), window, i + 1);
+      SurfaceLayoutState fresh;
+      const std::vector<std::string> expected =
+          laid_lines(build_surface_layout(fresh, frame_tree(frames[i]), window, 1).roots);
+      EXPECT_EQ(laid_lines(layout.roots), expected);
+      for (Held& kept : held) {
+        EXPECT_EQ(laid_lines(kept.layout.roots), kept.as_handed_out) << "held since " << kept.what;
+        --kept.builds_left;
+      }
+      std::erase_if(held, [](const Held& kept) { return kept.builds_left <= 0; });
+      const int hold = i % 2 == 0 ? holding.even_frames : holding.odd_frames;
+      if (hold > 0) held.push_back(Held{layout, expected, hold, frames[i].what});
+      if (holding.take_beside) {
+        EXPECT_EQ(laid_lines(take_laid_roots(state, layout)), expected);
+      }
+    }
+  }
+}
+
+}  // namespace
