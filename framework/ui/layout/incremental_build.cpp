@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "framework/ui/layout/descriptor_map.h"
@@ -97,6 +98,15 @@ const SharedText* descriptor_key(const NodeDescriptor& descriptor) { return &des
 
 void own_stored_node(NodeDescriptor& descriptor);
 
+// Gives `holder` a copy of its node of its own and returns what it held. The copy is made before
+// the holder lets go, so that one failing for memory leaves it holding its node: a descriptor left
+// with none would lay out nothing, while its children still shared the node it had let go of.
+LayoutNodeHolder own_copy(LayoutNodeHolder& holder) {
+  LayoutNodeHolder copy;
+  copy.emplace(*holder);
+  return std::exchange(holder, std::move(copy));
+}
+
 // Points the children that shared a node of `before`, the descriptor's last node, at the nodes in
 // the same places of its node now (equal copies of them); any other sharing child is made to own
 // its node. No child then shares a node of a subtree that a later write to the descriptor's node
@@ -124,8 +134,7 @@ void share_children_anew(NodeDescriptor& descriptor, const LayoutNode& before) {
 // stands for the descriptor.
 void own_stored_node(NodeDescriptor& descriptor) {
   if (!descriptor.cached_node.shared()) return;
-  const LayoutNodeHolder last = std::move(descriptor.cached_node);
-  descriptor.cached_node.emplace(*last);
+  const LayoutNodeHolder last = own_copy(descriptor.cached_node);
   share_children_anew(descriptor, *last);
 }
 
@@ -136,8 +145,7 @@ void own_roots_held_elsewhere(SurfaceLayoutState& state) {
   if (!state.laid.shares_store() || !state.laid.held_elsewhere()) return;
   for (NodeDescriptor& descriptor : state.descriptors) {
     if (!descriptor.cached_node || &*descriptor.cached_node != state.laid.data()) continue;
-    const LayoutNodeHolder last = std::move(descriptor.cached_node);
-    descriptor.cached_node.emplace(*last);
+    const LayoutNodeHolder last = own_copy(descriptor.cached_node);
     share_children_anew(descriptor, *last);
   }
 }

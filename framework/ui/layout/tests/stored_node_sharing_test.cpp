@@ -3,12 +3,14 @@
 // to, and a copy of a stored node must never write into the original.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/ui/layout/geometry_projection.h"
 #include "framework/ui/layout/incremental_build.h"
+#include "framework/testing/alloc/count_allocations.h"
 #include "framework/ui/layout/tests/descriptor_fixtures.h"
 
 namespace {
@@ -234,6 +236,37 @@ TEST(StoredNodeSharing, EveryFrameMatchesAFreshStateAndHeldRootsStay) {
         EXPECT_EQ(laid_lines(take_laid_roots(state, layout)), expected);
       }
     }
+  }
+}
+
+// A build that runs out of memory at any allocation while a caller holds the last roots leaves
+// those roots as they were handed out, and the next build of the same tree hands out what a fresh
+// state lays out.
+TEST(StoredNodeSharing, ABuildOutOfMemoryLeavesHeldRootsAndTheNextBuildWhole) {
+  using namespace vesk_ui;
+  const LayoutConstraint window{400, 400, 300, 300};
+  const Frame before{"before", {"a", "b"}, "", ""};
+  const Frame after{"after", {"a", "b"}, "", "b"};
+  SurfaceLayoutState fresh;
+  const std::vector<std::string> expected = laid_lines(build_surface_layout(fresh, frame_tree(after), window, 1).roots);
+  for (std::uint64_t succeeding = 0;; ++succeeding) {
+    SurfaceLayoutState state;
+    const SurfaceLayout held = build_surface_layout(state, frame_tree(before), window, 1);
+    const std::vector<std::string> handed_out = laid_lines(held.roots);
+    vesk_ui::Element given = frame_tree(after);
+    bool failed = false;
+    {
+      const vesk_testing::FailAllocation failing(succeeding);
+      try {
+        build_surface_layout(state, std::move(given), window, 2);
+      } catch (const std::bad_alloc&) {
+      }
+      failed = failing.failed();
+    }
+    EXPECT_EQ(laid_lines(build_surface_layout(state, frame_tree(after), window, 3).roots), expected)
+        << "allocation " << succeeding;
+    EXPECT_EQ(laid_lines(held.roots), handed_out) << "allocation " << succeeding;
+    if (!failed) break;
   }
 }
 
