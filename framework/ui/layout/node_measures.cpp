@@ -204,10 +204,8 @@ void mirror_children_rtl(LayoutNode& node) {
   }
 }
 
-bool may_stretch_across(const Style& style, Axis axis) { return may_stretch_across(style, style.box_style(), axis); }
-
-bool may_stretch_across(const Style& style, const BoxStyle& box, Axis axis) {
-  return may_stretch_across(box, style.width(), style.height(), axis);
+bool may_stretch_across(const Style& style, Axis axis) {
+  return may_stretch_across(style.box_style(), style.width(), style.height(), axis);
 }
 
 bool may_stretch_across(const BoxStyle& box, const std::optional<float>& width, const std::optional<float>& height,

@@ -93,9 +93,8 @@ void mirror_children_rtl(LayoutNode& node);
 
 // Whether a child with this style may be stretched across the container's axis.
 bool may_stretch_across(const Style& style, Axis axis);
-// The same for the style whose box is `box`, read once by a pass that asks it several questions.
-bool may_stretch_across(const Style& style, const BoxStyle& box, Axis axis);
-// The same from the style's width and height, read with its box.
+// The same from the style's box, width and height, read once by a pass that asks them several
+// questions.
 bool may_stretch_across(const BoxStyle& box, const std::optional<float>& width, const std::optional<float>& height,
                         Axis axis);
 // The node's size along the axis (and across it), margins included.
