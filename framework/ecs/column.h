@@ -265,7 +265,7 @@ class ColumnTicks : public ErasedColumn {
   // The row move after its checks: the value half, then the tick half. The value first: a failing
   // value move leaves both columns as they were, and with room made, the tick half that follows
   // cannot fail. A typed column with marks, or whose values move by their own code, comes here.
-  void carry_row_in_halves(std::size_t row, ColumnTicks& destination, Tick now) {
+  [[gnu::noinline]] void carry_row_in_halves(std::size_t row, ColumnTicks& destination, Tick now) {
     move_value(row, destination);
     move_ticks(row, destination, now);
   }
@@ -508,18 +508,25 @@ class Column final : public ColumnTicks {
   void carry_typed_row(std::size_t row, ColumnTicks& destination, Tick now) override {
     auto& to = static_cast<Column&>(destination);
     if constexpr (std::is_trivially_copyable_v<T>) {
-      if (plain_with(to)) [[likely]] {
-        const std::size_t last = rows_ - 1;
-        const std::size_t to_row = to.rows_;
-        T* const rows = values();
-        to.values()[to_row] = rows[row];
-        prefetch_below(rows, last);
-        if (row != last) rows[row] = rows[last];
-        carry_plain_ticks(row, last, to_row, to, now);
+      // The other case first, as a jump: the common one then calls nothing and saves no registers.
+      if (!plain_with(to)) [[unlikely]] {
+        carry_row_in_halves(row, to, now);
         return;
       }
+      const std::size_t last = rows_ - 1;
+      const std::size_t to_row = to.rows_;
+      T* const rows = values();
+      T* const to_rows = to.values();
+      // A trivially copyable value cannot fail to move, so the ticks go first, and the value bytes
+      // last: copied whole (a member-wise copy of a struct of floats takes a move per float), and
+      // with no field of either column read after these stores, which could be any of them.
+      carry_plain_ticks(row, last, to_row, to, now);
+      std::memcpy(static_cast<void*>(to_rows + to_row), rows + row, sizeof(T));
+      prefetch_below(rows, last);
+      if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
+    } else {
+      carry_row_in_halves(row, to, now);
     }
-    carry_row_in_halves(row, to, now);
   }
 
   [[noreturn]] void stop_mismatch() const override { column_mismatch(vesk::TypeName<T>::name); }
