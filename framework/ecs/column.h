@@ -128,8 +128,8 @@ class ValueBuffer {
 // every chunk the capacity can open; how many chunks are in use follows from the row count, so
 // neither opening nor emptying a chunk resizes anything.
 //
-// A value type that is trivially copyable moves between columns here, by its size, without a call;
-// any other moves through the column's own (virtual) value half.
+// The values of a trivially copyable type are copied here, by their size, when the buffers grow or
+// the column is copied; any other type's are moved by its typed column.
 class ColumnTicks : public ErasedColumn {
  public:
   ColumnTicks(vesk::TypeIdentity column_type, std::size_t value_size, std::size_t value_alignment, bool relocatable)
@@ -142,7 +142,6 @@ class ColumnTicks : public ErasedColumn {
   ColumnTicks& operator=(const ColumnTicks&) = delete;
 
   std::size_t len() const final { return rows_; }
-  std::size_t capacity() const { return capacity_; }
   AddedTicks added_ticks() const final { return {ticks_.get(), rows_}; }
   ChangedTicks changed_ticks() const final { return {ticks_.get(), rows_}; }
   std::span<const ChunkState> chunk_states() const final { return {chunk_states_.get(), chunks()}; }
@@ -378,6 +377,7 @@ class ColumnTicks : public ErasedColumn {
   std::size_t capacity_ = 0;
   std::size_t value_size_;
   std::size_t value_alignment_;
+  // The value type is trivially copyable: its values move as bytes.
   bool relocatable_;
   std::uint8_t pending_ = 0;
 };
