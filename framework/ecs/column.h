@@ -122,7 +122,7 @@ class ValueBuffer {
   std::size_t alignment_ = 1;
 };
 
-// The part of every column that does not depend on the value type: the row count and capacity,
+// What every column holds whatever its value type: the row count and capacity,
 // the value buffer, the tick pairs and the chunk arrays, all grown together to one capacity, so a
 // row appended after room was made needs no check of its own. The chunk arrays hold an entry for
 // every chunk the capacity can open; how many chunks are in use follows from the row count, so
