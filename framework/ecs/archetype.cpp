@@ -68,8 +68,7 @@ void check_archetype_space(std::size_t count) {
 
 void grow_table(Archetype& archetype) {
   std::vector<EntityId>& entities = archetype.entities;
-  const std::size_t capacity =
-      entities.size() == entities.capacity() ? std::max<std::size_t>(8, 2 * entities.capacity()) : entities.capacity();
+  const std::size_t capacity = std::max<std::size_t>(8, 2 * entities.capacity());
   // The columns first and the entity list last: a growth that fails partway leaves the list full,
   // so that the next row comes here again rather than trusting columns that did not grow.
   for (const std::unique_ptr<ErasedColumn>& column : archetype.columns) {

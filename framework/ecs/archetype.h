@@ -141,11 +141,10 @@ void grow_table(Archetype& archetype);
 
 // Room for one more row in `archetype`: in its entity list and in every column. A move into it, and
 // values pushed for that move, then cannot run out of memory partway: a failure comes before
-// anything has changed. A table's columns grow here, all to its entity list's capacity, so while
-// the list has room and the next row opens no chunk, every column has room: two compares.
+// anything has changed. A table's columns grow here, all to its entity list's capacity, and a
+// column's chunk arrays with its rows, so while the list has room every column has room: one compare.
 [[gnu::always_inline]] inline void make_room_for_row(Archetype& archetype) {
-  const std::size_t rows = archetype.entities.size();
-  if (rows == archetype.entities.capacity() || rows % CHUNK_ROWS == 0) [[unlikely]] grow_table(archetype);
+  if (archetype.entities.size() == archetype.entities.capacity()) [[unlikely]] grow_table(archetype);
 }
 
 // Keyed with two words drawn when the `Archetypes` record is made, so that signatures built from

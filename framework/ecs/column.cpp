@@ -10,42 +10,69 @@ namespace {
 
 std::size_t chunk_count(std::size_t rows) { return (rows + CHUNK_ROWS - 1) / CHUNK_ROWS; }
 
-// Room for one more chunk entry, growing as push_back would.
 template <class Entry>
-void reserve_chunk_entry(std::vector<Entry>& entries) {
-  if (entries.size() == entries.capacity()) entries.reserve(std::max<std::size_t>(4, entries.capacity() * 2));
+std::unique_ptr<Entry[]> copied_entries(const Entry* from, std::size_t count, std::size_t capacity) {
+  if (capacity == 0) return nullptr;
+  auto entries = std::make_unique_for_overwrite<Entry[]>(capacity);
+  std::copy_n(from, count, entries.get());
+  return entries;
 }
 
 }  // namespace
 
-RowTicks::RowTicks(const RowTicks& other)
-    : rows_(other.capacity_ == 0 ? nullptr : std::make_unique<TickPair[]>(other.capacity_)),
-      size_(other.size_),
-      capacity_(other.capacity_) {
-  std::copy_n(other.rows(), size_, rows());
+ColumnTicks::ColumnTicks(const ColumnTicks& other)
+    : ErasedColumn(other),
+      rows_(other.rows_),
+      values_(other.value_size_ * other.capacity_, other.value_alignment_),
+      ticks_(copied_entries(other.ticks_.get(), other.rows_, other.capacity_)),
+      chunk_states_(copied_entries(other.chunk_states_.get(), other.chunks(), chunk_count(other.capacity_))),
+      chunk_max_(copied_entries(other.chunk_max_.get(), other.chunks(), chunk_count(other.capacity_))),
+      capacity_(other.capacity_),
+      value_size_(other.value_size_),
+      value_alignment_(other.value_alignment_),
+      relocatable_(other.relocatable_),
+      pending_(other.pending_) {
+  // A trivially copyable type's values are copied here; any other type's by its column.
+  if (relocatable_ && rows_ != 0) std::memcpy(values_.get(), other.values_.get(), rows_ * value_size_);
 }
 
-RowTicks& RowTicks::operator=(const RowTicks& other) {
-  if (this != &other) *this = RowTicks(other);
-  return *this;
-}
-
-void RowTicks::reserve(std::size_t capacity) {
+void ColumnTicks::reserve_rows(std::size_t capacity) {
   if (capacity <= capacity_) return;
-  if (capacity > SIZE_MAX / sizeof(TickPair)) vesk::capacity_overflow();
-  auto rows = std::make_unique_for_overwrite<TickPair[]>(capacity);
-  std::copy_n(rows_.get(), size_, rows.get());
-  rows_ = std::move(rows);
+  if (capacity > SIZE_MAX / sizeof(TickPair) || (value_size_ != 0 && capacity > SIZE_MAX / value_size_)) {
+    vesk::capacity_overflow();
+  }
+  // Every buffer first: a failing allocation leaves the column as it was.
+  ValueBuffer values(value_size_ * capacity, value_alignment_);
+  auto ticks = std::make_unique_for_overwrite<TickPair[]>(capacity);
+  const std::size_t chunk_capacity = chunk_count(capacity);
+  auto states = std::make_unique_for_overwrite<ChunkState[]>(chunk_capacity);
+  auto maxima = std::make_unique_for_overwrite<TickPair[]>(chunk_capacity);
+  if (value_size_ != 0) {
+    if (relocatable_) {
+      if (rows_ != 0) std::memcpy(values.get(), values_.get(), rows_ * value_size_);
+    } else {
+      relocate_values(values.get());
+    }
+  }
+  std::copy_n(ticks_.get(), rows_, ticks.get());
+  std::copy_n(chunk_states_.get(), chunks(), states.get());
+  std::copy_n(chunk_max_.get(), chunks(), maxima.get());
+  values_ = std::move(values);
+  ticks_ = std::move(ticks);
+  chunk_states_ = std::move(states);
+  chunk_max_ = std::move(maxima);
   capacity_ = capacity;
 }
 
 void ColumnTicks::check_ticks(Tick now) {
-  for (TickPair& ticks : std::span<TickPair>(row_ticks_.rows(), row_ticks_.size())) {
+  for (TickPair& ticks : std::span<TickPair>(ticks_.get(), rows_)) {
     ticks.added = clamped_tick(ticks.added, now);
     ticks.changed = clamped_tick(ticks.changed, now);
   }
-  for (ChunkState& state : chunk_states_) state.tick = clamped_tick(state.tick, now);
-  for (TickPair& maxima : chunk_max_) {
+  for (ChunkState& state : std::span<ChunkState>(chunk_states_.get(), chunks())) {
+    state.tick = clamped_tick(state.tick, now);
+  }
+  for (TickPair& maxima : std::span<TickPair>(chunk_max_.get(), chunks())) {
     maxima.added = clamped_tick(maxima.added, now);
     maxima.changed = clamped_tick(maxima.changed, now);
   }
@@ -54,65 +81,47 @@ void ColumnTicks::check_ticks(Tick now) {
 void ColumnTicks::flush_pending(Tick now) {
   if (pending_ == 0) return;
   pending_ = 0;
-  for (std::size_t chunk = 0; chunk < chunk_states_.size(); ++chunk) flush_chunk_ticks(chunk, now);
+  for (std::size_t chunk = 0; chunk < chunks(); ++chunk) flush_chunk_ticks(chunk, now);
 }
 
 void ColumnTicks::clear() {
   clear_values();
-  row_ticks_.clear();
-  chunk_states_.clear();
-  chunk_max_.clear();
+  rows_ = 0;
 }
 
 void ColumnTicks::apply_chunk_mark(std::size_t chunk, Tick now) {
   ChunkState& state = chunk_states_[chunk];
-  const std::size_t end = std::min(chunk * CHUNK_ROWS + CHUNK_ROWS, row_ticks_.size());
-  TickPair* const rows = row_ticks_.rows();
+  const std::size_t end = std::min(chunk * CHUNK_ROWS + CHUNK_ROWS, rows_);
+  TickPair* const rows = ticks_.get();
   for (std::size_t row = chunk * CHUNK_ROWS; row < end; ++row) {
     rows[row].changed = newer_tick(state.tick, rows[row].changed, now);
   }
   state.pending = 0;
 }
 
-void ColumnTicks::reserve_rows(std::size_t capacity) {
-  reserve_values(capacity);
-  row_ticks_.reserve(capacity);
-  if (row_ticks_.size() % CHUNK_ROWS == 0) {
-    reserve_chunk_entry(chunk_states_);
-    reserve_chunk_entry(chunk_max_);
-  }
-}
-
-void ColumnTicks::open_chunk(Tick added, Tick now) {
-  chunk_states_.push_back({});
-  chunk_max_.push_back({added, now});
-}
-
 void ColumnTicks::push_ticks_with_marks(Tick added, Tick changed, Tick now) {
-  const std::size_t row = row_ticks_.size();
-  if (row % CHUNK_ROWS != 0) {
-    // A pending mark of the chunk must not spread to the new row.
-    flush_chunk_ticks(row / CHUNK_ROWS, now);
-  } else {
-    chunk_states_.push_back({});
-  }
-  // A row that opens a chunk appends the chunk's maxima; any other raises its chunk's added maximum
-  // when the row's is newer, and the changed one is now.
+  const std::size_t row = rows_;
+  const std::size_t chunk = row / CHUNK_ROWS;
+  // A row that opens a chunk opens its entries; any other first flushes the chunk, whose pending
+  // mark must not spread to the new row, then raises the chunk's added maximum when the row's is
+  // newer, and the changed one is now.
   if (row % CHUNK_ROWS == 0) {
-    chunk_max_.push_back({added, now});
+    chunk_states_[chunk] = {};
+    chunk_max_[chunk] = {added, now};
   } else {
-    vesk::check_index(row / CHUNK_ROWS, chunk_max_.size());
-    TickPair& maxima = chunk_max_[row / CHUNK_ROWS];
+    flush_chunk_ticks(chunk, now);
+    TickPair& maxima = chunk_max_[chunk];
     maxima.added = newer_tick(added, maxima.added, now);
     maxima.changed = now;
   }
-  row_ticks_.push_back({added, changed});
+  ticks_[row] = {added, changed};
+  rows_ = row + 1;
 }
 
 void ColumnTicks::take_ticks_with_marks(std::size_t row, Tick now) {
-  const std::size_t last = row_ticks_.size() - 1;
+  const std::size_t last = rows_ - 1;
   if (row != last) {
-    const Tick added = row_ticks_.rows()[last].added;
+    const Tick added = ticks_[last].added;
     const Tick changed = changed_tick_at(last, now);
     // The destination chunk is materialised first, so its pending mark cannot later override the
     // row moved into it.
@@ -121,48 +130,42 @@ void ColumnTicks::take_ticks_with_marks(std::size_t row, Tick now) {
     TickPair& maxima = chunk_max_[chunk];
     maxima.added = newer_tick(added, maxima.added, now);
     maxima.changed = newer_tick(changed, maxima.changed, now);
-    row_ticks_.rows()[row] = {added, changed};
+    ticks_[row] = {added, changed};
   }
-  row_ticks_.pop_back();
-  if (last % CHUNK_ROWS == 0) cut_chunks(last);
+  rows_ = last;
 }
 
 void ColumnTicks::move_ticks_with_marks(std::size_t row, ColumnTicks& destination, Tick now) {
   const Tick changed = changed_tick_at(row, now);
   if (destination.pending_ != 0) {
-    destination.push_ticks_with_marks(row_ticks_.rows()[row].added, changed, now);
+    destination.push_ticks_with_marks(ticks_[row].added, changed, now);
   } else {
-    destination.append_ticks({row_ticks_.rows()[row].added, changed}, now);
+    destination.append_ticks({ticks_[row].added, changed}, now);
   }
   if (pending_ != 0) {
     take_ticks_with_marks(row, now);
   } else {
-    fill_from_last(row, row_ticks_.size() - 1, now);
+    fill_from_last(row, rows_ - 1, now);
   }
 }
 
 void ColumnTicks::set_chunk_state_for_testing(std::size_t chunk, ChunkState state) {
-  vesk::check_index(chunk, chunk_states_.size());
+  vesk::check_index(chunk, chunks());
   chunk_states_[chunk] = state;
   if (state.pending == 1) pending_ = 1;
 }
 
-void ColumnTicks::cut_chunks(std::size_t rows) {
-  const std::size_t chunks = chunk_count(rows);
-  if (chunk_states_.size() > chunks) chunk_states_.resize(chunks);
-  if (chunk_max_.size() > chunks) chunk_max_.resize(chunks);
-}
-
 void ZstColumn::swap_remove(std::size_t row, Tick now) {
+  check_removal(row);
   take_ticks(row, now);
-  --rows_;
 }
 
-void ZstColumn::move_value(std::size_t, ColumnTicks& destination) {
-  auto& to = static_cast<ZstColumn&>(destination);
-  if (to.rows_ == SIZE_MAX) vesk::capacity_overflow();
-  ++to.rows_;
-  --rows_;
+void ZstColumn::carry_typed_row(std::size_t row, ColumnTicks& destination, Tick now) {
+  if (plain_with(destination)) {
+    carry_plain_ticks(row, rows_ - 1, destination.len(), destination, now);
+  } else {
+    move_ticks(row, destination, now);
+  }
 }
 
 void ZstColumn::stop_mismatch() const { column_mismatch(value_name_); }
@@ -176,7 +179,6 @@ void ZstColumn::push_row(Tick added, Tick changed, Tick now) {
   if (rows_ == SIZE_MAX) vesk::capacity_overflow();
   make_room_for_row();
   push_ticks(added, changed, now);
-  ++rows_;
 }
 
 }  // namespace vesk_ecs

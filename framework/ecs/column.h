@@ -3,18 +3,19 @@
 // tick per row, and per chunk of 256 rows the newest added and changed tick (so change-detecting
 // readers can skip whole chunks) and a deferred change mark.
 //
-// Everything that does not depend on the value type lives once, in ColumnTicks: the chunk flush,
-// the changed-tick read, the tick slices, check_ticks, the pending flag, clear, and all of the
-// zero-sized column. Column<T> adds only the value array. The field order of a column is
-// values, (added, changed) pairs, chunk states, (added, changed) chunk maxima, pending flag; the
-// last four sit in the base. A row's two ticks are side by side rather than in two arrays, and so
-// are a chunk's two maxima: a row move touches one line of each instead of two, and carries a row's
-// ticks in one move.
+// Everything that does not depend on the value type lives once, in ColumnTicks: the row count and
+// the one capacity to which the value buffer, the tick pairs and the chunk arrays grow together, the
+// chunk flush, the changed-tick read, the tick slices, check_ticks, the pending flag, clear, and all
+// of the zero-sized column. Column<T> constructs and moves the values in the buffer. A row's two
+// ticks are side by side rather than in two arrays, and so are a chunk's two maxima: a row move
+// touches one line of each instead of two, and carries a row's ticks in one move.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -94,65 +95,58 @@ class ErasedColumn {
   vesk::TypeIdentity column_type_;
 };
 
-// The added and the changed tick of every row, side by side in one array. A row move appends a
-// pair in every column it touches; one capacity check and no call does that, where std::vector's
-// append keeps its reallocation path, and often itself, out of line.
-class RowTicks {
+// Uninitialised storage for a column's values: the column constructs and destroys the values in
+// it, the buffer only owns the bytes, aligned for the value type.
+class ValueBuffer {
  public:
-  RowTicks() = default;
-  RowTicks(const RowTicks& other);
-  RowTicks& operator=(const RowTicks& other);
-  RowTicks(RowTicks&& other) noexcept
-      : rows_(std::move(other.rows_)),
-        size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)) {}
-  RowTicks& operator=(RowTicks&& other) noexcept {
-    rows_ = std::move(other.rows_);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
+  ValueBuffer() = default;
+  ValueBuffer(std::size_t bytes, std::size_t alignment)
+      : bytes_(bytes == 0 ? nullptr : static_cast<std::byte*>(::operator new(bytes, std::align_val_t{alignment}))),
+        alignment_(alignment) {}
+  ValueBuffer(ValueBuffer&& other) noexcept
+      : bytes_(std::exchange(other.bytes_, nullptr)), alignment_(other.alignment_) {}
+  ValueBuffer& operator=(ValueBuffer&& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(alignment_, other.alignment_);
     return *this;
   }
-  ~RowTicks() = default;
-
-  std::size_t size() const { return size_; }
-  std::size_t capacity() const { return capacity_; }
-  TickPair* rows() { return rows_.get(); }
-  const TickPair* rows() const { return rows_.get(); }
-
-  [[gnu::always_inline]] void push_back(TickPair ticks) {
-    if (size_ == capacity_) [[unlikely]] grow();
-    push_back_in_room(ticks);
+  ValueBuffer(const ValueBuffer&) = delete;
+  ValueBuffer& operator=(const ValueBuffer&) = delete;
+  ~ValueBuffer() {
+    if (bytes_ != nullptr) ::operator delete(bytes_, std::align_val_t{alignment_});
   }
-  // push_back for a caller that has made room (a column's make_room_for_row): no capacity test.
-  [[gnu::always_inline]] void push_back_in_room(TickPair ticks) {
-    rows_[size_] = ticks;
-    ++size_;
-  }
-  void pop_back() { --size_; }
-  void clear() { size_ = 0; }
-  // The capacity a full buffer grows to: double, at least 8 rows.
-  std::size_t grown_capacity() const { return std::max<std::size_t>(8, capacity_ * 2); }
-  // Room for at least `capacity` rows, keeping the rows held.
-  void reserve(std::size_t capacity);
+  std::byte* get() const { return bytes_; }
 
  private:
-  void grow() { reserve(grown_capacity()); }
-
-  std::unique_ptr<TickPair[]> rows_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::byte* bytes_ = nullptr;
+  std::size_t alignment_ = 1;
 };
 
-// The part of every column that does not depend on the value type.
+// What every column holds whatever its value type: the row count and capacity,
+// the value buffer, the tick pairs and the chunk arrays, all grown together to one capacity, so a
+// row appended after room was made needs no check of its own. The chunk arrays hold an entry for
+// every chunk the capacity can open; how many chunks are in use follows from the row count, so
+// neither opening nor emptying a chunk resizes anything.
+//
+// The values of a trivially copyable type are copied here, by their size, when the buffers grow or
+// the column is copied; any other type's are moved by its typed column.
 class ColumnTicks : public ErasedColumn {
  public:
-  explicit ColumnTicks(vesk::TypeIdentity column_type) : ErasedColumn(column_type) {}
-  std::size_t len() const final { return row_ticks_.size(); }
-  AddedTicks added_ticks() const final { return {row_ticks_.rows(), row_ticks_.size()}; }
-  ChangedTicks changed_ticks() const final { return {row_ticks_.rows(), row_ticks_.size()}; }
-  std::span<const ChunkState> chunk_states() const final { return chunk_states_; }
-  AddedTicks chunk_added_max() const final { return {chunk_max_.data(), chunk_max_.size()}; }
-  ChangedTicks chunk_changed_max() const final { return {chunk_max_.data(), chunk_max_.size()}; }
+  ColumnTicks(vesk::TypeIdentity column_type, std::size_t value_size, std::size_t value_alignment, bool relocatable)
+      : ErasedColumn(column_type),
+        value_size_(value_size),
+        value_alignment_(value_alignment),
+        relocatable_(relocatable) {}
+  // The ticks and chunk arrays; a typed column copies its values.
+  ColumnTicks(const ColumnTicks& other);
+  ColumnTicks& operator=(const ColumnTicks&) = delete;
+
+  std::size_t len() const final { return rows_; }
+  AddedTicks added_ticks() const final { return {ticks_.get(), rows_}; }
+  ChangedTicks changed_ticks() const final { return {ticks_.get(), rows_}; }
+  std::span<const ChunkState> chunk_states() const final { return {chunk_states_.get(), chunks()}; }
+  AddedTicks chunk_added_max() const final { return {chunk_max_.get(), chunks()}; }
+  ChangedTicks chunk_changed_max() const final { return {chunk_max_.get(), chunks()}; }
   void check_ticks(Tick now) final;
   void move_row(std::size_t row, ErasedColumn& destination, Tick now) final {
     // Every column is a ColumnTicks; a destination of another column type stops in check_move.
@@ -162,8 +156,7 @@ class ColumnTicks : public ErasedColumn {
     carry_row(row, to, now);
   }
   // The row move of move_row, inline, for a destination the caller has made room in: a table's row
-  // move runs it for every column it carries, so only the value half is a call, and a short one;
-  // the tick half, the same for every column type, runs in the caller's loop.
+  // move runs it for every column it carries.
   [[gnu::always_inline]] void move_row_to(std::size_t row, ColumnTicks& destination, Tick now) {
     check_move(row, destination);
     carry_row(row, destination, now);
@@ -171,21 +164,17 @@ class ColumnTicks : public ErasedColumn {
   // move_row_to for a destination known to be a column of this type (a planned move pairs the
   // columns of one fragment): the row is still checked, the types are not compared again.
   [[gnu::always_inline]] void move_planned_row(std::size_t row, ColumnTicks& destination, Tick now) {
-    vesk::check_index(row, len());
+    vesk::check_index(row, rows_);
     carry_row(row, destination, now);
   }
-  // Room for one more row: afterwards appending a row's ticks cannot fail, nor, while the column's
-  // values have grown only here, appending its value. A move that makes room in every destination
-  // column before it starts therefore either fails before anything changed or completes. Only a
-  // full column, or one whose next row opens a chunk, takes the call.
+  // Room for one more row: afterwards appending a row's value and ticks cannot fail. A move that
+  // makes room in every destination column before it starts therefore either fails before
+  // anything changed or completes. Only a full column takes the call.
   [[gnu::always_inline]] void make_room_for_row() {
-    const std::size_t rows = row_ticks_.size();
-    if (rows == row_ticks_.capacity() || rows % CHUNK_ROWS == 0) [[unlikely]] {
-      reserve_rows(rows == row_ticks_.capacity() ? row_ticks_.grown_capacity() : rows + 1);
-    }
+    if (rows_ == capacity_) [[unlikely]] reserve_rows(std::max<std::size_t>(8, capacity_ * 2));
   }
-  // Room for at least `rows` rows, values first, then the tick pairs, and for the chunk entry
-  // the next row would open.
+  // Room for at least `rows` rows. Every buffer is allocated before any is replaced, so a failure
+  // leaves the column as it was.
   void reserve_rows(std::size_t rows);
   void mark_pending() final { pending_ = 1; }
   void flush_pending(Tick now) final;
@@ -195,7 +184,7 @@ class ColumnTicks : public ErasedColumn {
   // The flush of one chunk: writes a pending chunk's tick into the chunk's rows where it is newer,
   // then clears the mark (the chunk keeps its tick).
   void flush_chunk_ticks(std::size_t chunk, Tick now) {
-    vesk::check_index(chunk, chunk_states_.size());
+    vesk::check_index(chunk, chunks());
     if (chunk_states_[chunk].pending == 1) apply_chunk_mark(chunk, now);
   }
   // Marks a row changed at `tick` the way an overwrite does: the row's tick and its chunk's changed
@@ -203,20 +192,19 @@ class ColumnTicks : public ErasedColumn {
   void mark_changed(std::size_t row, Tick tick) { set_changed_tick(row, tick); }
   // The row's changed tick with its chunk's pending mark taken into account; writes nothing.
   Tick changed_tick_at(std::size_t row, Tick now) const {
-    vesk::check_index(row, row_ticks_.size());
-    vesk::check_index(row / CHUNK_ROWS, chunk_states_.size());
+    vesk::check_index(row, rows_);
     const ChunkState& state = chunk_states_[row / CHUNK_ROWS];
-    const Tick own = row_ticks_.rows()[row].changed;
+    const Tick own = ticks_[row].changed;
     return state.pending == 1 ? newer_tick(state.tick, own, now) : own;
   }
   // Every chunk's changed maximum becomes `tick`, once, before a writer visits all of its rows.
   void raise_changed_maxima(Tick tick) {
-    for (TickPair& maxima : chunk_max_) maxima.changed = tick;
+    for (TickPair& maxima : std::span<TickPair>(chunk_max_.get(), chunks())) maxima.changed = tick;
   }
   // The tick arrays a write handle stores into directly; a writer that changes a row stores its
   // tick into the row's entry and into its chunk's maximum, as mark_changed does.
-  ChangedTicksMut changed_ticks_mut() { return {row_ticks_.rows(), row_ticks_.size()}; }
-  ChangedTicksMut chunk_changed_max_mut() { return {chunk_max_.data(), chunk_max_.size()}; }
+  ChangedTicksMut changed_ticks_mut() { return {ticks_.get(), rows_}; }
+  ChangedTicksMut chunk_changed_max_mut() { return {chunk_max_.get(), chunks()}; }
 
   // Nothing in the system sets a chunk's pending mark yet; tests set one to check how it is honoured.
   void set_chunk_state_for_testing(std::size_t chunk, ChunkState state);
@@ -235,40 +223,84 @@ class ColumnTicks : public ErasedColumn {
     }
     append_ticks({added, changed}, now);
   }
-  // The tick half of a swap removal: the last row's ticks move into `row`, the chunk arrays are cut.
-  // A row at or beyond the end stops with the standard swap-remove failure.
+  // The tick half of a swap removal: the last row's ticks move into `row`. The caller has checked
+  // the row (check_removal).
   [[gnu::always_inline]] void take_ticks(std::size_t row, Tick now) {
-    const std::size_t rows = row_ticks_.size();
-    if (row >= rows) vesk::swap_remove_out_of_bounds(row, rows);
     if (pending_ != 0) [[unlikely]] {
       take_ticks_with_marks(row, now);
       return;
     }
-    fill_from_last(row, rows - 1, now);
+    fill_from_last(row, rows_ - 1, now);
+  }
+  // A row at or beyond the end stops with the standard swap-remove failure.
+  [[gnu::always_inline]] void check_removal(std::size_t row) const {
+    if (row >= rows_) vesk::swap_remove_out_of_bounds(row, rows_);
   }
   // The tick half of overwriting a row.
   void set_changed_tick(std::size_t row, Tick tick) {
-    vesk::check_index(row, row_ticks_.size());
-    row_ticks_.rows()[row].changed = tick;
+    vesk::check_index(row, rows_);
+    ticks_[row].changed = tick;
     chunk_max_[row / CHUNK_ROWS].changed = tick;
   }
-  // The value half of a row move: the row's value is appended to `destination`, a column of this
-  // type, and the last row's value fills its place. The caller has checked the row and the type.
+  // The value half of a row move for a value type that is not trivially copyable: the row's value
+  // is appended to `destination`, a column of this type with room made, and the last row's value
+  // fills its place. Neither row count changes here. The caller has checked the row and the type.
   virtual void move_value(std::size_t row, ColumnTicks& destination) = 0;
   // Stops with the mismatch message that names this column's value type.
   [[noreturn]] virtual void stop_mismatch() const = 0;
-  // Room for at least `rows` values; a column without values has nothing to do.
-  virtual void reserve_values(std::size_t rows) = 0;
+  // Puts the `rows_` values into `to`, a buffer of a larger capacity, leaving none here; for a
+  // value type that is not trivially copyable.
+  virtual void relocate_values(std::byte* to) = 0;
 
   [[gnu::always_inline]] void check_move(std::size_t row, const ColumnTicks& destination) const {
     if (destination.type_id() != type_id()) stop_mismatch();
-    vesk::check_index(row, len());
+    vesk::check_index(row, rows_);
   }
-  // The row move after its checks. The value first: a failing value append leaves both columns as
-  // they were, and with room made, the tick half that follows cannot fail.
+  // The row move after its checks, in one call to the typed column: its value and ticks move in
+  // one pass, with the fields of both columns read once.
   [[gnu::always_inline]] void carry_row(std::size_t row, ColumnTicks& destination, Tick now) {
+    carry_typed_row(row, destination, now);
+  }
+  // The row move after its checks: the value half, then the tick half. The value first: a failing
+  // value move leaves both columns as they were, and with room made, the tick half that follows
+  // cannot fail. A typed column with marks, or whose values move by their own code, comes here.
+  [[gnu::noinline]] void carry_row_in_halves(std::size_t row, ColumnTicks& destination, Tick now) {
     move_value(row, destination);
     move_ticks(row, destination, now);
+  }
+  // carry_row by the typed column (a column of this type is `destination`).
+  virtual void carry_typed_row(std::size_t row, ColumnTicks& destination, Tick now) = 0;
+  // Whether a row move may take the plain tick half (carry_plain_ticks): no chunk marks in either.
+  [[gnu::always_inline]] bool plain_with(const ColumnTicks& destination) const {
+    return (pending_ | destination.pending_) == 0;
+  }
+  // The tick half of a row move between two columns without marks, after the value half, with the
+  // source's last row `last` and the destination's new row `to_row` read before it (the value
+  // stores could otherwise be any field and make them be read again); sets both row counts.
+  [[gnu::always_inline]] void carry_plain_ticks(std::size_t row, std::size_t last, std::size_t to_row,
+                                                ColumnTicks& destination, Tick now) {
+    TickPair* const ticks = ticks_.get();
+    TickPair* const to_ticks = destination.ticks_.get();
+    const TickPair moved = ticks[row];
+    TickPair& to_chunk = destination.chunk_max_[to_row / CHUNK_ROWS];
+    if (to_row % CHUNK_ROWS == 0) [[unlikely]] {
+      destination.chunk_states_[to_row / CHUNK_ROWS] = {};
+      to_chunk = {moved.added, now};
+    } else {
+      raise_maximum(to_chunk.added, moved.added, now);
+      to_chunk.changed = now;
+    }
+    to_ticks[to_row] = moved;
+    if (row != last) {
+      prefetch_below(ticks, last);
+      const TickPair filling = ticks[last];
+      TickPair& chunk = chunk_max_[row / CHUNK_ROWS];
+      raise_maximum(chunk.added, filling.added, now);
+      raise_maximum(chunk.changed, filling.changed, now);
+      ticks[row] = filling;
+    }
+    rows_ = last;
+    destination.rows_ = to_row + 1;
   }
 
   // The tick half of a row move, in one pass over both columns: the row's added and effective
@@ -279,44 +311,45 @@ class ColumnTicks : public ErasedColumn {
       move_ticks_with_marks(row, destination, now);
       return;
     }
-    destination.append_ticks(row_ticks_.rows()[row], now);
-    fill_from_last(row, row_ticks_.size() - 1, now);
+    destination.append_ticks(ticks_[row], now);
+    fill_from_last(row, rows_ - 1, now);
   }
 
+
+  // Rows held; the typed columns read it, the tick halves alone change it.
+  std::size_t rows_ = 0;
+
  private:
+  std::size_t chunks() const { return (rows_ + CHUNK_ROWS - 1) / CHUNK_ROWS; }
   // Appending without marks: the new row opens a chunk or raises its chunk's maxima. `now` is never
   // older than a stored tick, so the chunk's changed maximum simply becomes it.
   [[gnu::always_inline]] void append_ticks(TickPair ticks, Tick now) {
-    const std::size_t row = row_ticks_.size();
+    const std::size_t row = rows_;
     const std::size_t chunk = row / CHUNK_ROWS;
+    TickPair& maxima = chunk_max_[chunk];
     if (row % CHUNK_ROWS == 0) [[unlikely]] {
-      open_chunk(ticks.added, now);
+      chunk_states_[chunk] = {};
+      maxima = {ticks.added, now};
     } else {
-      TickPair& maxima = chunk_max_[chunk];
       raise_maximum(maxima.added, ticks.added, now);
       maxima.changed = now;
     }
-    // Every caller has made room (make_room_for_row), which tests exactly this capacity.
-    row_ticks_.push_back_in_room(ticks);
+    // Every caller has made room (make_room_for_row).
+    ticks_[row] = ticks;
+    rows_ = row + 1;
   }
-  // The chunk entries of a row that opens a chunk. Out of line, with the ticks by value: the
-  // vectors' appends take references, which would make every row move keep the ticks on the stack.
-  [[gnu::noinline]] void open_chunk(Tick added, Tick now);
   // The swap removal of `row` without marks, `last` being the last row.
   [[gnu::always_inline]] void fill_from_last(std::size_t row, std::size_t last, Tick now) {
     if (row != last) {
-      TickPair* const rows = row_ticks_.rows();
+      TickPair* const rows = ticks_.get();
       prefetch_below(rows, last);
       const TickPair ticks = rows[last];
-      const std::size_t chunk = row / CHUNK_ROWS;
-      TickPair& maxima = chunk_max_[chunk];
+      TickPair& maxima = chunk_max_[row / CHUNK_ROWS];
       raise_maximum(maxima.added, ticks.added, now);
       raise_maximum(maxima.changed, ticks.changed, now);
       rows[row] = ticks;
     }
-    row_ticks_.pop_back();
-    // Only a removal that empties a chunk shortens the chunk arrays.
-    if (last % CHUNK_ROWS == 0) cut_chunks(last);
+    rows_ = last;
   }
   // A chunk maximum merged with a row's tick by the newer-of rule. A maximum that holds `now` keeps
   // it whatever the candidate (nothing is younger than age 0), so it is neither recomputed nor
@@ -329,15 +362,23 @@ class ColumnTicks : public ErasedColumn {
   void take_ticks_with_marks(std::size_t row, Tick now);
   void move_ticks_with_marks(std::size_t row, ColumnTicks& destination, Tick now);
 
+  // Destroys the values of every row (the row count stays for the caller to reset).
   virtual void clear_values() = 0;
   void apply_chunk_mark(std::size_t chunk, Tick now);
-  // The chunk arrays cut to the chunks that `rows` rows fill.
-  void cut_chunks(std::size_t rows);
 
-  RowTicks row_ticks_;
-  std::vector<ChunkState> chunk_states_;
+ protected:
+  ValueBuffer values_;
+
+ private:
+  std::unique_ptr<TickPair[]> ticks_;
+  std::unique_ptr<ChunkState[]> chunk_states_;
   // Per chunk, its added and its changed maximum side by side, as the rows' ticks are.
-  std::vector<TickPair> chunk_max_;
+  std::unique_ptr<TickPair[]> chunk_max_;
+  std::size_t capacity_ = 0;
+  std::size_t value_size_;
+  std::size_t value_alignment_;
+  // The value type is trivially copyable: its values move as bytes.
+  bool relocatable_;
   std::uint8_t pending_ = 0;
 };
 
@@ -381,7 +422,19 @@ class Column final : public ColumnTicks {
   // The constructor recorded for T in the fragment registry.
   static std::unique_ptr<ErasedColumn> new_boxed() { return std::make_unique<Column>(); }
 
-  Column() : ColumnTicks(vesk::type_identity<Column>()) {}
+  Column() : ColumnTicks(vesk::type_identity<Column>(), sizeof(T), alignof(T), std::is_trivially_copyable_v<T>) {}
+  Column(const Column& other) : ColumnTicks(other) {
+    T* const to = values();
+    std::size_t copied = 0;
+    try {
+      for (; copied < rows_; ++copied) std::construct_at(to + copied, other.values()[copied]);
+    } catch (...) {
+      std::destroy_n(to, copied);
+      throw;
+    }
+  }
+  Column& operator=(const Column&) = delete;
+  ~Column() override { std::destroy_n(values(), rows_); }
 
   void swap_remove(std::size_t row, Tick now) override { drop_row(row, now); }
 
@@ -390,24 +443,24 @@ class Column final : public ColumnTicks {
     if constexpr (std::is_trivially_copyable_v<T>) {
       // Nothing can tell a value taken out and dropped from one written over: the last row is
       // copied into the hole without a temporary.
+      check_removal(row);
       take_ticks(row, now);
-      T* const values = data_.data();
-      const std::size_t last = len();
-      prefetch_below(values, last);
-      if (row != last) values[row] = std::move(values[last]);
-      data_.pop_back();
+      T* const rows = values();
+      const std::size_t last = rows_;
+      prefetch_below(rows, last);
+      if (row != last) rows[row] = rows[last];
     } else {
-      take_row(row, now);
+      (void)take_row(row, now);
     }
   }
 
   ErasedRef get(std::size_t row) const override {
-    vesk::check_index(row, data_.size());
-    return {&data_[row], vesk::type_identity<T>()};
+    vesk::check_index(row, rows_);
+    return {values() + row, vesk::type_identity<T>()};
   }
 
   // Appends a row; the chunk's changed maximum is raised to `now`, not to `changed`. With room
-  // made first and the value appended before the ticks, a failure (the value's move throwing)
+  // made first and the value constructed before the ticks, a failure (the value's move throwing)
   // leaves the column as it was.
   [[gnu::always_inline]] void push_row(T value, Tick added, Tick changed, Tick now) {
     make_room_for_row();
@@ -415,69 +468,85 @@ class Column final : public ColumnTicks {
   }
   // push_row in a column whose table has made room for the row (make_room_for_row on the table).
   [[gnu::always_inline]] void append_row(T value, Tick added, Tick changed, Tick now) {
-    data_.push_back(std::move(value));
+    std::construct_at(values() + rows_, std::move(value));
     push_ticks(added, changed, now);
   }
 
   // Overwrites a row and marks it changed at `tick` (the caller passes the current tick).
   void set_row(std::size_t row, T value, Tick tick) {
     set_changed_tick(row, tick);
-    data_[row] = std::move(value);
+    values()[row] = std::move(value);
   }
 
   T take_row(std::size_t row, Tick now) {
+    check_removal(row);
+    T* const rows = values();
+    const std::size_t last = rows_ - 1;
+    prefetch_below(rows, last);
+    T value = std::move(rows[row]);
+    if (row != last) rows[row] = std::move(rows[last]);
+    std::destroy_at(rows + last);
     take_ticks(row, now);
-    return remove_value(row);
+    return value;
   }
 
-  std::span<const T> data() const { return data_; }
-  std::span<T> data() { return data_; }
+  std::span<const T> data() const { return {values(), rows_}; }
+  std::span<T> data() { return {values(), rows_}; }
 
  protected:
   void move_value(std::size_t row, ColumnTicks& destination) override {
     auto& to = static_cast<Column&>(destination);
-    // A full destination grows out of line, so that the common path calls nothing and saves no
-    // registers.
-    if (to.data_.size() == to.data_.capacity()) [[unlikely]] {
-      move_value_growing(row, to);
-      return;
+    T* const rows = values();
+    // The value append may fail (and then changes nothing); the last row fills the hole only after.
+    std::construct_at(to.values() + to.rows_, std::move(rows[row]));
+    const std::size_t last = rows_ - 1;
+    prefetch_below(rows, last);
+    if (row != last) rows[row] = std::move(rows[last]);
+    std::destroy_at(rows + last);
+  }
+
+  void carry_typed_row(std::size_t row, ColumnTicks& destination, Tick now) override {
+    auto& to = static_cast<Column&>(destination);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      // The other case first, as a jump: the common one then calls nothing and saves no registers.
+      if (!plain_with(to)) [[unlikely]] {
+        carry_row_in_halves(row, to, now);
+        return;
+      }
+      const std::size_t last = rows_ - 1;
+      const std::size_t to_row = to.rows_;
+      T* const rows = values();
+      T* const to_rows = to.values();
+      // A trivially copyable value cannot fail to move, so the ticks go first, and the value bytes
+      // last: copied whole (a member-wise copy of a struct of floats takes a move per float), and
+      // with no field of either column read after these stores, which could be any of them.
+      carry_plain_ticks(row, last, to_row, to, now);
+      std::memcpy(static_cast<void*>(to_rows + to_row), rows + row, sizeof(T));
+      prefetch_below(rows, last);
+      if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
+    } else {
+      carry_row_in_halves(row, to, now);
     }
-    // Told that there is room, the compiler drops push_back's own growth path, and with it the
-    // registers that path would make this call save.
-    if (to.data_.size() == to.data_.capacity()) __builtin_unreachable();
-    // The value append may fail (and then changes nothing); the ticks move only after it.
-    to.data_.push_back(std::move(data_[row]));
-    T* const values = data_.data();
-    // The row count from the tick pairs, which hold one entry per value: no division by sizeof(T).
-    const std::size_t last = len() - 1;
-    prefetch_below(values, last);
-    if (row != last) values[row] = std::move(values[last]);
-    data_.pop_back();
   }
 
   [[noreturn]] void stop_mismatch() const override { column_mismatch(vesk::TypeName<T>::name); }
-  void reserve_values(std::size_t rows) override {
-    if (data_.capacity() < rows) data_.reserve(rows);
+
+  void relocate_values(std::byte* buffer) override {
+    T* const to = reinterpret_cast<T*>(buffer);
+    T* const from = values();
+    // As a vector grows: moved when the move cannot throw or there is no copy, else copied, so
+    // that a copy that throws leaves the column as it was.
+    if constexpr (std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>) {
+      std::uninitialized_move_n(from, rows_, to);
+    } else {
+      std::uninitialized_copy_n(from, rows_, to);
+    }
+    std::destroy_n(from, rows_);
   }
 
  private:
-  // Grows the destination geometrically, as push_back would, then moves the value.
-  [[gnu::noinline]] void move_value_growing(std::size_t row, Column& to) {
-    to.data_.reserve(std::max<std::size_t>(8, to.data_.capacity() * 2));
-    Column::move_value(row, to);
-  }
-  void clear_values() override { data_.clear(); }
-
-  // The value half of a swap removal, after take_ticks checked the row.
-  T remove_value(std::size_t row) {
-    prefetch_below(data_.data(), data_.size() - 1);
-    T value = std::move(data_[row]);
-    if (row + 1 != data_.size()) data_[row] = std::move(data_.back());
-    data_.pop_back();
-    return value;
-  }
-
-  std::vector<T> data_;
+  T* values() const { return std::launder(reinterpret_cast<T*>(values_.get())); }
+  void clear_values() override { std::destroy_n(values(), rows_); }
 };
 
 // The column of a zero-sized fragment type (a marker or a relation): ticks and a row count only.
@@ -494,7 +563,7 @@ class ZstColumn final : public ColumnTicks {
 
   ZstColumn(vesk::TypeIdentity column_type, vesk::TypeIdentity value_type, std::string_view value_name,
             const void* instance)
-      : ColumnTicks(column_type), value_type_(value_type), value_name_(value_name), instance_(instance) {}
+      : ColumnTicks(column_type, 0, 1, false), value_type_(value_type), value_name_(value_name), instance_(instance) {}
 
   void swap_remove(std::size_t row, Tick now) override;
   ErasedRef get(std::size_t row) const override;
@@ -506,17 +575,17 @@ class ZstColumn final : public ColumnTicks {
   void set_row_count_for_testing(std::size_t rows) { rows_ = rows; }
 
  protected:
-  void move_value(std::size_t row, ColumnTicks& destination) override;
+  void move_value(std::size_t, ColumnTicks&) override {}
+  void carry_typed_row(std::size_t row, ColumnTicks& destination, Tick now) override;
   [[noreturn]] void stop_mismatch() const override;
-  void reserve_values(std::size_t) override {}
+  void relocate_values(std::byte*) override {}
 
  private:
-  void clear_values() override { rows_ = 0; }
+  void clear_values() override {}
 
   vesk::TypeIdentity value_type_;
   std::string_view value_name_;
   const void* instance_;
-  std::size_t rows_ = 0;
 };
 
 // The column type that stores T.

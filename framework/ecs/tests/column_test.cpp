@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/ecs/tests/test_fragments.h"
@@ -420,6 +421,49 @@ TEST(Column, ACopyHoldsEveryRowsTicksInABufferOfItsOwn) {
             (std::vector<Tick>{10, 20, 30}));
   EXPECT_EQ(copy.chunk_added_max()[0], 3u);
   EXPECT_EQ(copy.chunk_changed_max()[0], 100u);
+}
+
+// Values that own memory are not moved as bytes but by their column's own code: through growth
+// past several capacities, swap removals, takes, moves into another column, a copy and a clear,
+// every row keeps its value and no value is lost or freed twice.
+TEST(Column, OwningValuesKeepTheirRowsThroughGrowthRemovalsMovesAndCopies) {
+  const auto text = [](int i) { return "a value long enough to be kept on the heap, number " + std::to_string(i); };
+  const auto values = [](const Column<std::string>& column) {
+    return std::vector<std::string>(column.data().begin(), column.data().end());
+  };
+  Column<std::string> column;
+  Column<std::string> moved_to;
+  std::vector<std::string> model;
+  std::vector<std::string> moved_model;
+  for (int i = 0; i < 600; ++i) {
+    column.push_row(text(i), 1, 1, 1);
+    model.push_back(text(i));
+  }
+  for (int i = 0; i < 400; ++i) {
+    const std::size_t row = static_cast<std::size_t>(i) * 7 % model.size();
+    switch (i % 3) {
+      case 0:
+        column.swap_remove(row, 2);
+        break;
+      case 1:
+        EXPECT_EQ(column.take_row(row, 2), model[row]);
+        break;
+      default:
+        column.move_row(row, moved_to, 2);
+        moved_model.push_back(model[row]);
+        break;
+    }
+    model[row] = model.back();
+    model.pop_back();
+  }
+  EXPECT_EQ(values(column), model);
+  EXPECT_EQ(values(moved_to), moved_model);
+  const Column<std::string> copy = column;
+  column.clear();
+  EXPECT_EQ(values(copy), model);
+  EXPECT_TRUE(column.data().empty());
+  column.push_row(text(-1), 3, 3, 3);
+  EXPECT_EQ(values(column), std::vector<std::string>{text(-1)});
 }
 
 }  // namespace
