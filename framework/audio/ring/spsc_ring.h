@@ -390,21 +390,23 @@ class alignas(128) RingConsumer {
   // Copies the written elements from read_ to the end of its line, or of the storage.
   void copy_ahead(const detail::RingStorage<T>& r) {
     const std::uint64_t read = read_;
-    const std::uint64_t in_line = read % kPerLine;
     const T* from = r.slots.get() + r.slot(read);
-    const std::uint64_t n = std::min({kPerLine - in_line, cached_write_ - read, r.to_end(read)});
-    // A whole line, the usual case, is a copy of fixed size, and one the compiler can see does not
-    // overlap (as std::copy_n it stayed a call to memmove). The rest is bounded by the line rather
-    // than by n, as a copy by count alone becomes a call to memmove that costs more than the few
-    // elements it moves.
-    if (n == kPerLine) {
+    // A whole line, the usual case, is told apart first, with what the ring's position and its
+    // cache show, and copied at a fixed size, one the compiler can see does not overlap (as
+    // std::copy_n it stayed a call to memmove). A storage of fewer slots than a line has none.
+    if (read % kPerLine == 0 && cached_write_ - read >= kPerLine && r.mask >= kPerLine - 1) {
       std::memcpy(ahead_.items, from, sizeof ahead_.items);
-    } else {
-      T* to = ahead_.items + in_line;
-      for (std::uint64_t i = 0; i < kPerLine; ++i) {
-        if (i == n) break;
-        to[i] = from[i];
-      }
+      ahead_.end = read + kPerLine;
+      return;
+    }
+    // The rest is bounded by the line rather than by n, as a copy by count alone becomes a call to
+    // memmove that costs more than the few elements it moves.
+    const std::uint64_t in_line = read % kPerLine;
+    const std::uint64_t n = std::min({kPerLine - in_line, cached_write_ - read, r.to_end(read)});
+    T* to = ahead_.items + in_line;
+    for (std::uint64_t i = 0; i < kPerLine; ++i) {
+      if (i == n) break;
+      to[i] = from[i];
     }
     ahead_.end = read + n;
   }
