@@ -166,7 +166,9 @@ class alignas(128) RingProducer {
 
   RingProducer() = default;
   RingProducer(RingProducer&& other) noexcept
-      : hold_(std::move(other.hold_)), write_(std::exchange(other.write_, 0)), full_at_(std::exchange(other.full_at_, 0)) {}
+      : hold_(std::move(other.hold_)),
+        write_(std::exchange(other.write_, 0)),
+        full_at_(std::exchange(other.full_at_, 0)) {}
   RingProducer& operator=(RingProducer&& other) noexcept {
     if (this != &other) {
       hold_ = std::move(other.hold_);
@@ -364,12 +366,13 @@ class alignas(128) RingConsumer {
     return *hold_.get();
   }
 
-  // Small plain elements are taken a cache line at a time: the consumer copies the written ones of
-  // the line the next element is on, and pops hand those out. Read one at a time from the storage,
-  // each would come from a line the producer may be writing into meanwhile (the freed slots just
-  // behind when the ring is full, the next slots when the consumer trails close behind), and the
-  // line would cross between the two processors once per element instead of about once per line.
-  // A copy stays good until its slot is released, as the producer writes only free slots.
+  // Small plain elements are taken a cache line at a time (or two, see kCopied): the consumer copies
+  // the written ones of the line the next element is on, and pops hand those out. Read one at a
+  // time from the storage, each would come from a line the producer may be writing into meanwhile
+  // (the freed slots just behind when the ring is full, the next slots when the consumer trails
+  // close behind), and the line would cross between the two processors once per element instead
+  // of about once per line. A copy stays good until its slot is released, as the producer writes
+  // only free slots.
   //
   // Copyable as well: the copies are taken from slots not yet released, which a plain element that
   // is move-only does not allow. And dividing a line, so that a line's slots are told by position.
@@ -377,33 +380,48 @@ class alignas(128) RingConsumer {
                                        std::is_trivially_copy_assignable_v<T> && sizeof(T) <= detail::kLineBytes / 4 &&
                                        detail::kLineBytes % sizeof(T) == 0;
   static constexpr std::uint64_t kPerLine = kCopiesAhead ? detail::kLineBytes / sizeof(T) : 0;
+  // Two lines are copied at once when the consumer is well behind (kDeep written elements ahead of
+  // it): the ring is then busy at both ends and the refills are a good part of the consumer's
+  // work. Trailing close behind the producer, it waits for the lines to come from the producer's
+  // cache, and two together only delay the first pop of the pair.
+  static constexpr std::uint64_t kCopied = 2 * kPerLine;
+  static constexpr std::uint64_t kDeep = 8 * kPerLine;
 
-  // The copy of the element at position p is items[p % kPerLine], where it sits in its line: a pop
-  // from the copies finds it from its own position, and stores nothing but that position and the
-  // one it publishes.
+  // The copy of the element at position p is items[p % kCopied], where it sits in its pair of
+  // lines: a pop from the copies finds it from its own position, and stores nothing but that
+  // position and the one it publishes.
   struct Copies {
     std::uint64_t end = 0;  // the position after the last copy; read_ when there is none
-    T items[kPerLine]{};
+    T items[kCopied]{};
   };
   struct NoCopies {};
 
   // Copies the written elements from read_ to the end of its line, or of the storage.
   void copy_ahead(const detail::RingStorage<T>& r) {
     const std::uint64_t read = read_;
+    const std::uint64_t available = cached_write_ - read;
     const T* from = r.slots.get() + r.slot(read);
-    // A whole line, the usual case, is told apart first, with what the ring's position and its
-    // cache show, and copied at a fixed size, one the compiler can see does not overlap (as
-    // std::copy_n it stayed a call to memmove). A storage of fewer slots than a line has none.
-    if (read % kPerLine == 0 && cached_write_ - read >= kPerLine && r.mask >= kPerLine - 1) {
-      std::memcpy(ahead_.items, from, sizeof ahead_.items);
-      ahead_.end = read + kPerLine;
-      return;
+    T* to = ahead_.items + read % kCopied;
+    // Whole lines, the usual case, are told apart first, with what the ring's position and its
+    // cache show, and copied at a fixed size, which the compiler can see does not overlap (as
+    // std::copy_n it stayed a call to memmove). They never run past the end of the storage: the
+    // elements written ahead are at most the storage's slots, a power of two, so that storage
+    // holds whole lines (and pairs) too.
+    if (read % kPerLine == 0) {
+      if (read % kCopied == 0 && available >= kDeep) {
+        std::memcpy(to, from, kCopied * sizeof(T));
+        ahead_.end = read + kCopied;
+        return;
+      }
+      if (available >= kPerLine) {
+        std::memcpy(to, from, kPerLine * sizeof(T));
+        ahead_.end = read + kPerLine;
+        return;
+      }
     }
-    // The rest is bounded by the line rather than by n, as a copy by count alone becomes a call to
-    // memmove that costs more than the few elements it moves.
-    const std::uint64_t in_line = read % kPerLine;
-    const std::uint64_t n = std::min({kPerLine - in_line, cached_write_ - read, r.to_end(read)});
-    T* to = ahead_.items + in_line;
+    // The rest, to the end of the line, is bounded by the line rather than by n, as a copy by count
+    // alone becomes a call to memmove that costs more than the few elements it moves.
+    const std::uint64_t n = std::min({kPerLine - read % kPerLine, available, r.to_end(read)});
     for (std::uint64_t i = 0; i < kPerLine; ++i) {
       if (i == n) break;
       to[i] = from[i];
@@ -414,7 +432,7 @@ class alignas(128) RingConsumer {
   std::optional<T> pop_copy() {
     auto& r = *hold_.get();
     const std::uint64_t read = read_;
-    std::optional<T> value(ahead_.items[read % kPerLine]);
+    std::optional<T> value(ahead_.items[read % kCopied]);
     read_ = read + 1;
     r.read_pos.store(read + 1, std::memory_order_release);
     return value;

@@ -215,6 +215,14 @@ struct MoveOnlyToken {
   int value = 0;
 };
 
+// Far enough behind, the consumer copies two lines at a time: the same order holds in rings deep
+// enough for that, for elements of several widths and at capacities that are not a power of two.
+TEST(SpscRingTest, PopsFromADeepRingKeepTheirOrder) {
+  pops_from_a_full_ring_keep_their_order<std::uint64_t>(200);
+  pops_from_a_full_ring_keep_their_order<std::uint16_t>(1100);
+  pops_from_a_full_ring_keep_their_order<float>(700);
+}
+
 TEST(SpscRingTest, MoveOnlyPlainItemsPass) {
   auto [producer, consumer] = make_spsc_ring<MoveOnlyToken>(3);
   for (int v = 0; v < 7; ++v) {
