@@ -22,6 +22,7 @@
 #include <cstring>
 #include <expected>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -33,14 +34,45 @@ namespace vesk_audio {
 
 namespace detail {
 
+inline constexpr std::uint64_t kLineBytes = 64;
+
+// The slots start on a line boundary (or the element's own, when that is wider), so that for
+// elements that divide a line the slots of one line are those whose positions differ only in the
+// bits below the elements per line: the ends tell a line's start, and the consumer where a copy
+// goes, from the position alone.
+template <class T>
+inline constexpr std::size_t kSlotAlign = std::max<std::size_t>(kLineBytes, alignof(T));
+
+template <class T>
+struct SlotsRelease {
+  std::uint64_t count = 0;
+  void operator()(T* slots) const {
+    std::destroy_n(slots, count);
+    ::operator delete(slots, std::align_val_t{kSlotAlign<T>});
+  }
+};
+
+template <class T>
+using Slots = std::unique_ptr<T[], SlotsRelease<T>>;
+
+template <class T>
+Slots<T> make_slots(std::uint64_t count) {
+  struct BytesRelease {
+    void operator()(void* bytes) const { ::operator delete(bytes, std::align_val_t{kSlotAlign<T>}); }
+  };
+  std::unique_ptr<void, BytesRelease> bytes(::operator new(count * sizeof(T), std::align_val_t{kSlotAlign<T>}));
+  std::uninitialized_value_construct_n(static_cast<T*>(bytes.get()), count);
+  return Slots<T>(static_cast<T*>(bytes.release()), SlotsRelease<T>{count});
+}
+
 template <class T>
 struct RingStorage {
   explicit RingStorage(std::uint64_t cap)
-      : capacity(cap), mask(std::bit_ceil(cap) - 1), slots(std::make_unique<T[]>(mask + 1)) {}
+      : capacity(cap), mask(std::bit_ceil(cap) - 1), slots(make_slots<T>(mask + 1)) {}
 
   const std::uint64_t capacity;  // the most elements the ring holds
   const std::uint64_t mask;      // slots in the storage, less one
-  const std::unique_ptr<T[]> slots;
+  const Slots<T> slots;
   alignas(128) std::atomic<std::uint64_t> write_pos{0};
   alignas(128) std::atomic<std::uint64_t> read_pos{0};
   alignas(128) std::atomic<bool> one_end_released{false};
@@ -56,7 +88,6 @@ struct RingStorage {
   // are asked for, so none is one the producer is still writing into (which would pull it away
   // from the producer mid-line). A hint only: nothing is read or changed.
   void prefetch_written(std::uint64_t pos, std::uint64_t available) const {
-    constexpr std::uint64_t kLineBytes = 64;
     constexpr std::uint64_t kMostLines = 4;
     constexpr std::uint64_t kPerLine = sizeof(T) >= kLineBytes ? 1 : kLineBytes / sizeof(T);
     if (available < 2 * kPerLine) return;
@@ -121,6 +152,10 @@ SpscRing<T> make_spsc_ring(std::uint64_t capacity);
 // Each end sits in a 128-byte block of its own too: its position and cached copy are written on
 // every operation, and two ends placed side by side (as in SpscRing) would otherwise share a line,
 // or a pair of lines that the processor fetches together, across threads.
+//
+// push and pop skip the check that the end still has its storage: an end without one (made empty,
+// or moved from) keeps its cached positions equal, so that both take their slower path, which
+// checks, and a busy ring does not pay for the check on every element.
 template <class T>
 class alignas(128) RingProducer {
  public:
@@ -130,6 +165,18 @@ class alignas(128) RingProducer {
   };
 
   RingProducer() = default;
+  RingProducer(RingProducer&& other) noexcept
+      : hold_(std::move(other.hold_)),
+        write_(std::exchange(other.write_, 0)),
+        full_at_(std::exchange(other.full_at_, 0)) {}
+  RingProducer& operator=(RingProducer&& other) noexcept {
+    if (this != &other) {
+      hold_ = std::move(other.hold_);
+      write_ = std::exchange(other.write_, 0);
+      full_at_ = std::exchange(other.full_at_, 0);
+    }
+    return *this;
+  }
 
   std::uint64_t capacity() const { return ring().capacity; }
 
@@ -141,12 +188,13 @@ class alignas(128) RingProducer {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   std::expected<void, T> push(T value) {
-    auto& r = ring();
     // Read once, before the element is stored: a store of an element the type of a position may,
     // for all the compiler knows, change it, and reloading it would lengthen every push.
     const std::uint64_t write = write_;
-    if (write == full_at_ && !room_after_reload(r, write)) return std::unexpected(std::move(value));
-    T* const slot = r.slots.get() + r.slot(write);
+    if (write == full_at_ && !room_after_reload(write)) return std::unexpected(std::move(value));
+    auto& r = *hold_.get();
+    T* const slots = r.slots.get();
+    T* const slot = slots + r.slot(write);
     *slot = std::move(value);
     // Each line of slots was last read by the consumer, which may still hold a copy, and the first
     // store into the line waits until that copy is taken away. When the consumer reads close behind
@@ -154,8 +202,8 @@ class alignas(128) RingProducer {
     // producer asks for the one two lines on, far enough for the request to be answered before it
     // gets there, and only when all of that line is known free: a line the consumer may still be
     // reading is left with it.
-    if (reinterpret_cast<std::uintptr_t>(slot) % kLineBytes < sizeof(T) && full_at_ - write >= kAheadSlots + kPerLine) {
-      detail::prefetch_for_write(r.slots.get() + r.slot(write + kAheadSlots));
+    if (starts_line(slot, write) && full_at_ - write >= kAheadSlots + kPerLine) {
+      detail::prefetch_for_write(slots + r.slot(write + kAheadSlots));
     }
     write_ = write + 1;
     r.write_pos.store(write + 1, std::memory_order_release);
@@ -204,16 +252,26 @@ class alignas(128) RingProducer {
   // cache is kept only when it shows room: a ring still full gives back the very value cached, and
   // storing it again on every refused try (a caller retrying in a loop) was measured to slow both
   // ends of a busy ring.
-  bool room_after_reload(const detail::RingStorage<T>& r, std::uint64_t write) {
+  bool room_after_reload(std::uint64_t write) {
+    const auto& r = ring();
     const std::uint64_t full_at = r.read_pos.load(std::memory_order_acquire) + r.capacity;
     if (write == full_at) return false;
     full_at_ = full_at;
     return true;
   }
 
-  static constexpr std::uint64_t kLineBytes = 64;
-  static constexpr std::uint64_t kPerLine = sizeof(T) >= kLineBytes ? 1 : kLineBytes / sizeof(T);
+  static constexpr std::uint64_t kPerLine = sizeof(T) >= detail::kLineBytes ? 1 : detail::kLineBytes / sizeof(T);
   static constexpr std::uint64_t kAheadSlots = 2 * kPerLine;
+
+  // Whether the slot of `pos` is the first to start on its line: by the position alone when the
+  // elements divide a line (see detail::kSlotAlign), by its address otherwise.
+  static bool starts_line(const T* slot, std::uint64_t pos) {
+    if constexpr (detail::kLineBytes % sizeof(T) == 0) {
+      return pos % kPerLine == 0;
+    } else {
+      return reinterpret_cast<std::uintptr_t>(slot) % detail::kLineBytes < sizeof(T);
+    }
+  }
 
   detail::RingHold<T> hold_;
   std::uint64_t write_ = 0;
@@ -233,6 +291,20 @@ class alignas(128) RingConsumer {
   };
 
   RingConsumer() = default;
+  RingConsumer(RingConsumer&& other) noexcept
+      : hold_(std::move(other.hold_)),
+        read_(std::exchange(other.read_, 0)),
+        cached_write_(std::exchange(other.cached_write_, 0)),
+        ahead_(std::exchange(other.ahead_, {})) {}
+  RingConsumer& operator=(RingConsumer&& other) noexcept {
+    if (this != &other) {
+      hold_ = std::move(other.hold_);
+      read_ = std::exchange(other.read_, 0);
+      cached_write_ = std::exchange(other.cached_write_, 0);
+      ahead_ = std::exchange(other.ahead_, {});
+    }
+    return *this;
+  }
 
   std::uint64_t capacity() const { return ring().capacity; }
 
@@ -294,54 +366,73 @@ class alignas(128) RingConsumer {
     return *hold_.get();
   }
 
-  // Small plain elements are taken a cache line at a time: the consumer copies the written ones of
-  // the line the next element is on, and pops hand those out. Read one at a time from the storage,
-  // each would come from a line the producer may be writing into meanwhile (the freed slots just
-  // behind when the ring is full, the next slots when the consumer trails close behind), and the
-  // line would cross between the two processors once per element instead of about once per line.
-  // A copy stays good until its slot is released, as the producer writes only free slots.
-  static constexpr std::uint64_t kLineBytes = 64;
+  // Small plain elements are taken a cache line at a time (or two, see kCopied): the consumer copies
+  // the written ones of the line the next element is on, and pops hand those out. Read one at a
+  // time from the storage, each would come from a line the producer may be writing into meanwhile
+  // (the freed slots just behind when the ring is full, the next slots when the consumer trails
+  // close behind), and the line would cross between the two processors once per element instead
+  // of about once per line. A copy stays good until its slot is released, as the producer writes
+  // only free slots.
+  //
   // Copyable as well: the copies are taken from slots not yet released, which a plain element that
-  // is move-only does not allow.
+  // is move-only does not allow. And dividing a line, so that a line's slots are told by position.
   static constexpr bool kCopiesAhead = std::is_trivially_copyable_v<T> && std::is_trivially_copy_constructible_v<T> &&
-                                       std::is_trivially_copy_assignable_v<T> && sizeof(T) <= kLineBytes / 4;
-  static constexpr std::uint64_t kPerLine = kCopiesAhead ? kLineBytes / sizeof(T) : 0;
+                                       std::is_trivially_copy_assignable_v<T> && sizeof(T) <= detail::kLineBytes / 4 &&
+                                       detail::kLineBytes % sizeof(T) == 0;
+  static constexpr std::uint64_t kPerLine = kCopiesAhead ? detail::kLineBytes / sizeof(T) : 0;
+  // Two lines are copied at once when the consumer is well behind (kDeep written elements ahead of
+  // it): the ring is then busy at both ends and the refills are a good part of the consumer's
+  // work. Trailing close behind the producer, it waits for the lines to come from the producer's
+  // cache, and two together only delay the first pop of the pair.
+  static constexpr std::uint64_t kCopied = 2 * kPerLine;
+  static constexpr std::uint64_t kDeep = 8 * kPerLine;
 
-  // The copies are found by position, so that a pop from them stores nothing but the position it
-  // publishes and its own copy of it: its next pop waits on what this one stored.
+  // The copy of the element at position p is items[p % kCopied], where it sits in its pair of
+  // lines: a pop from the copies finds it from its own position, and stores nothing but that
+  // position and the one it publishes.
   struct Copies {
-    std::uint64_t first = 0;  // the position of items[0]
-    std::uint64_t end = 0;    // the position after the last copy; read_ when there is none
-    T items[kPerLine]{};
+    std::uint64_t end = 0;  // the position after the last copy; read_ when there is none
+    T items[kCopied]{};
   };
   struct NoCopies {};
 
   // Copies the written elements from read_ to the end of its line, or of the storage.
   void copy_ahead(const detail::RingStorage<T>& r) {
     const std::uint64_t read = read_;
+    const std::uint64_t available = cached_write_ - read;
     const T* from = r.slots.get() + r.slot(read);
-    const std::uint64_t to_line_end = (kLineBytes - reinterpret_cast<std::uintptr_t>(from) % kLineBytes) / sizeof(T);
-    const std::uint64_t n = std::min({std::max<std::uint64_t>(to_line_end, 1), cached_write_ - read, r.to_end(read)});
-    // A whole line, the usual case, is a copy of fixed size, and one the compiler can see does not
-    // overlap (as std::copy_n it stayed a call to memmove). The rest is bounded by the line rather
-    // than by n, as a copy by count alone becomes a call to memmove that costs more than the few
-    // elements it moves.
-    if (n == kPerLine) {
-      std::memcpy(ahead_.items, from, sizeof ahead_.items);
-    } else {
-      for (std::uint64_t i = 0; i < kPerLine; ++i) {
-        if (i == n) break;
-        ahead_.items[i] = from[i];
+    T* to = ahead_.items + read % kCopied;
+    // Whole lines, the usual case, are told apart first, with what the ring's position and its
+    // cache show, and copied at a fixed size, which the compiler can see does not overlap (as
+    // std::copy_n it stayed a call to memmove). They never run past the end of the storage: the
+    // elements written ahead are at most the storage's slots, a power of two, so that storage
+    // holds whole lines (and pairs) too.
+    if (read % kPerLine == 0) {
+      if (read % kCopied == 0 && available >= kDeep) {
+        std::memcpy(to, from, kCopied * sizeof(T));
+        ahead_.end = read + kCopied;
+        return;
+      }
+      if (available >= kPerLine) {
+        std::memcpy(to, from, kPerLine * sizeof(T));
+        ahead_.end = read + kPerLine;
+        return;
       }
     }
-    ahead_.first = read;
+    // The rest, to the end of the line, is bounded by the line rather than by n, as a copy by count
+    // alone becomes a call to memmove that costs more than the few elements it moves.
+    const std::uint64_t n = std::min({kPerLine - read % kPerLine, available, r.to_end(read)});
+    for (std::uint64_t i = 0; i < kPerLine; ++i) {
+      if (i == n) break;
+      to[i] = from[i];
+    }
     ahead_.end = read + n;
   }
 
   std::optional<T> pop_copy() {
-    auto& r = ring();
+    auto& r = *hold_.get();
     const std::uint64_t read = read_;
-    std::optional<T> value(ahead_.items[read - ahead_.first]);
+    std::optional<T> value(ahead_.items[read % kCopied]);
     read_ = read + 1;
     r.read_pos.store(read + 1, std::memory_order_release);
     return value;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -214,6 +215,14 @@ struct MoveOnlyToken {
   int value = 0;
 };
 
+// Far enough behind, the consumer copies two lines at a time: the same order holds in rings deep
+// enough for that, for elements of several widths and at capacities that are not a power of two.
+TEST(SpscRingTest, PopsFromADeepRingKeepTheirOrder) {
+  pops_from_a_full_ring_keep_their_order<std::uint64_t>(200);
+  pops_from_a_full_ring_keep_their_order<std::uint16_t>(1100);
+  pops_from_a_full_ring_keep_their_order<float>(700);
+}
+
 TEST(SpscRingTest, MoveOnlyPlainItemsPass) {
   auto [producer, consumer] = make_spsc_ring<MoveOnlyToken>(3);
   for (int v = 0; v < 7; ++v) {
@@ -222,6 +231,37 @@ TEST(SpscRingTest, MoveOnlyPlainItemsPass) {
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->value, v);
   }
+}
+
+// Moved with items in flight and copies taken ahead, each end carries on where it was: the new
+// producer still sees the ring's free slots and the new consumer hands out what the old one had
+// taken ahead before it reads on.
+TEST(SpscRingTest, EndsMovedMidStreamCarryOn) {
+  auto [producer, consumer] = make_spsc_ring<std::uint64_t>(16);
+  std::uint64_t next = 0;
+  while (next < 10) ASSERT_TRUE(producer.push(next++).has_value());
+  EXPECT_EQ(consumer.pop(), std::optional<std::uint64_t>(0));
+  RingConsumer<std::uint64_t> moved_consumer(std::move(consumer));
+  RingProducer<std::uint64_t> moved_producer;
+  moved_producer = std::move(producer);
+  while (moved_producer.push(next).has_value()) ++next;
+  EXPECT_EQ(next, 17u);
+  for (std::uint64_t expected = 1; expected < next; ++expected) {
+    EXPECT_EQ(moved_consumer.pop(), std::optional<std::uint64_t>(expected));
+  }
+  EXPECT_FALSE(moved_consumer.pop().has_value());
+}
+
+// The ends moved from had room and items to hand out when they were moved: using them is still
+// caught, not a write or a read through storage they no longer hold.
+TEST(SpscRingDeathTest, AnEndUsedAfterItWasMovedFromIsMisuse) {
+  auto [producer, consumer] = make_spsc_ring<std::uint64_t>(16);
+  for (std::uint64_t v = 0; v < 3; ++v) ASSERT_TRUE(producer.push(v).has_value());
+  ASSERT_TRUE(consumer.pop().has_value());
+  const auto new_producer = std::move(producer);
+  const auto new_consumer = std::move(consumer);
+  EXPECT_DEATH((void)producer.push(3), "vesk_audio::SpscRing: producer used after it was moved from");
+  EXPECT_DEATH((void)consumer.pop(), "vesk_audio::SpscRing: consumer used after it was moved from");
 }
 
 TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
