@@ -82,6 +82,40 @@ Justification justify(Justify main, float remaining, std::size_t items) {
   return {};
 }
 
+// `order_children` of the element's children, each child's box read from the style reads the line
+// takes next rather than searched for in its style.
+void order_flow(const PassRequest& request, FlexContent& content) {
+  const std::vector<Element>& all = request.element.children;
+  content.children.reserve(all.size());
+  content.reads.reserve(all.size());
+  bool in_order = true;
+  std::int16_t last_order = 0;
+  for (const Element& child : all) {
+    const StyleReads& reads = style_reads_of(request.cache, child.style);
+    const BoxStyle& box = *reads.item.box;
+    if (box.position == PositionMode::Cover) continue;
+    if (!content.children.empty() && box.order < last_order) in_order = false;
+    last_order = box.order;
+    content.children.push_back(&child);
+    content.reads.push_back(&reads);
+  }
+  if (in_order) return;
+  std::vector<std::size_t> order(content.children.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto earlier = [&](std::size_t a, std::size_t b) {
+    return content.reads[a]->item.box->order < content.reads[b]->item.box->order;
+  };
+  std::stable_sort(order.begin(), order.end(), earlier);
+  std::vector<const Element*> children(order.size());
+  std::vector<const StyleReads*> reads(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    children[i] = content.children[order[i]];
+    reads[i] = content.reads[order[i]];
+  }
+  content.children = std::move(children);
+  content.reads = std::move(reads);
+}
+
 LayoutNode layout_single_line(const PassRequest& request, const FlexContent& content) {
   const ContainerParams::Flex& params = content.params;
   const Axis axis = params.axis;
@@ -105,7 +139,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   bool any_flexible = false;
   for (std::size_t i = 0; i < count; ++i) {
     FlexLineItem& item = items[i];
-    item.reads = &style_reads_of(request.cache, children[i]->style);
+    item.reads = content.reads[i];
     const FlexItemEntries& style = item.style = item.reads->item;
     if (stretching && may_stretch_across(*style.box, *style.width, *style.height, axis)) {
       item.cross_minimum = horizontal ? H : W;
@@ -302,7 +336,7 @@ FlexContent flex_content(const PassRequest& request) {
   content.min_width = inner.min_width;
   content.min_height = inner.min_height;
   content.gap = max_extent(request.style.gap(), 0.0f);
-  content.children = order_children(request.element.children);
+  order_flow(request, content);
   return content;
 }
 

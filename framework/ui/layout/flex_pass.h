@@ -18,6 +18,9 @@ struct FlexContent {
   float min_height = 0.0f;
   float gap = 0.0f;  // never negative
   std::vector<const Element*> children;  // the flow children in their visual order
+  // Each flow child's style reads, child for child: the order was read from them, and the line
+  // reads them again.
+  std::vector<const StyleReads*> reads;
 };
 
 FlexContent flex_content(const PassRequest& request);

@@ -271,7 +271,15 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
   index_below(descriptor, element, ranges, total);
   std::sort(ranges.begin(), ranges.end(),
             [](const BelowRange& a, const BelowRange& b) { return std::less<const Element*>{}(a.first, b.first); });
-  std::vector<bool> renewed(total, false);
+  // Per descriptor, the node its last entry read as and what was read of it (null: no entry met
+  // yet, so its list is still the last pass's). Most entries of a flex pass read as a node another
+  // entry of the same element stored (its measure's, laid again under the final constraint), and
+  // the answer depends on the node alone: the baseline walks the subtree, so it is read once.
+  struct Answered {
+    const LayoutNode* node = nullptr;
+    NodeDescriptor::Asked asked;
+  };
+  std::vector<Answered> answered(total);
   // The cache keeps its entries in the order they were stored, and a pass stores a container's
   // children one after another: most entries lie in the range the one before did.
   const BelowRange* last = nullptr;
@@ -285,15 +293,21 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
     last = range;
     const auto at = static_cast<std::size_t>(key.element - range->first);
     NodeDescriptor& below = range->descriptors[at];
-    if (!renewed[range->flags_at + at]) {
-      renewed[range->flags_at + at] = true;
+    Answered& slot = answered[range->flags_at + at];
+    if (slot.node == nullptr) {
       // Most passes serve nothing from an earlier one: no lookup then.
       if (cache.served.empty() || !cache.served.contains(range->parent)) {
         below.asked.clear();
         below.asked_known = true;
       }
     }
-    merge_asked(below, asked_of(key.constraint, node));
+    if (slot.node == &node) {
+      slot.asked.constraint = key.constraint;
+    } else {
+      slot.node = &node;
+      slot.asked = asked_of(key.constraint, node);
+    }
+    merge_asked(below, slot.asked);
   });
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/layout/flex_pass.h"
 #include "framework/ui/layout/layout_direction.h"
+#include "framework/ui/layout/node_measures.h"
 #include "framework/ui/layout/tests/flow_fixtures.h"
 
 namespace {
@@ -182,6 +184,51 @@ std::vector<FlexCase> flex_cases() {
                    {0, 0, 20, 30},
                    {{0, 10, 10, 30}, {10, 0, 20, 30}}});
   return cases;
+}
+
+// The line's flow children come in their visual order with each one's own style reads beside it:
+// the order is read from those reads, and every later step reads a child's margins, flex and
+// alignment from the reads at its place.
+TEST(FlexPass, FlowChildrenKeepTheirOwnStyleReadsInVisualOrder) {
+  std::vector<Element> children;
+  const auto add = [&](std::string name, std::int16_t order, float width, float margin_left, bool cover) {
+    Element child = with_box_style(fixed_box(std::move(name), width, 10), [&](BoxStyle& b) {
+      b.order = order;
+      if (cover) b.position = PositionMode::Cover;
+    });
+    child.style.set_margin({margin_left, 0, 0, 0});
+    children.push_back(std::move(child));
+  };
+  add("a", 1, 10, 5, false);
+  add("b", 0, 20, 1, false);
+  add("cover", -5, 40, 0, true);
+  add("c", -1, 30, 0, false);
+  const Element row = flex_line(Axis::Horizontal, std::move(children));
+
+  const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  LayoutCache cache;
+  const PassRequest request{row, row.style, theme, cache, kRoom, kRoom, {}, {}, 0.0f, 0.0f,
+                            ContainerParams{ContainerParams::Flex{Justify::Start, AlignItems::Start, Axis::Horizontal}}};
+  const FlexContent content = flex_content(request);
+  EXPECT_EQ(content.children, order_children(row.children));
+  ASSERT_EQ(content.reads.size(), content.children.size());
+  for (std::size_t i = 0; i < content.children.size(); ++i) {
+    EXPECT_EQ(content.reads[i], &style_reads_of(cache, content.children[i]->style)) << i;
+  }
+
+  const LayoutNode node = lay_out(row, kRoom);
+  const auto laid = [&](std::string_view key) -> const LayoutNode* {
+    for (const LayoutNode& child : node.children) {
+      if (text_of(child.key) == key) return &child;
+    }
+    return nullptr;
+  };
+  const std::pair<const char*, Rect> expected[] = {{"c", {0, 0, 30, 10}}, {"b", {31, 0, 51, 10}}, {"a", {56, 0, 66, 10}}};
+  for (const auto& [key, rect] : expected) {
+    const LayoutNode* child = laid(key);
+    ASSERT_NE(child, nullptr) << key;
+    expect_rect(*child, rect);
+  }
 }
 
 TEST(FlexPass, SingleLineCases) {

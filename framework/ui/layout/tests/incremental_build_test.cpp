@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/ui/layout/flex_pass.h"
+#include "framework/ui/layout/item_queries.h"
+#include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/layout/tests/descriptor_fixtures.h"
 #include "framework/ui/layout/tree_queries.h"
@@ -266,6 +270,48 @@ TEST(BuildSurfaceLayout, FixedSizeChildRelaysAloneUnlessItsSizeChanged) {
   EXPECT_GE(widened.stats->relaid, 3u);  // r with f1 and f2
   EXPECT_FLOAT_EQ(node_by_key(widened, "f1").width(), 50);
   EXPECT_FLOAT_EQ(node_by_key(widened, "f2").x0, node_by_key(first, "f2").x0 + 20);
+}
+
+// A pass records every constraint it asked of a child with the answer it got there, whichever of
+// the cache's entries the answer was read from. In a row that stretches its children, the short
+// child answers its row's first ask (and the layout after each measure) with the measure's node,
+// and the second ask, under the row's final height, with a taller node of its own.
+TEST(BuildSurfaceLayout, EachAskedConstraintKeepsTheAnswerGivenUnderIt) {
+  const auto make = [] {
+    return box("root", kids(named(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Stretch}},
+                                  "r",
+                                  kids(box("short"), sized_element(box("tall"), 20, 30),
+                                       Element::width(text("label", "hello"), 50)))));
+  };
+  SurfaceLayoutState state;
+  build_surface_layout(state, make(), kWindow, 1);
+  const Element tree = make();
+  const Element& row_element = tree.children.at(0);
+  ASSERT_EQ(state.descriptors.size(), 1u);
+  const NodeDescriptor& row_descriptor = state.descriptors[0].children.at(0);
+  ASSERT_EQ(row_descriptor.children.size(), row_element.children.size());
+  for (std::size_t i = 0; i < row_element.children.size(); ++i) {
+    const Element& child = row_element.children[i];
+    const std::string name = child.name ? *child.name : std::string();
+    const NodeDescriptor& descriptor = row_descriptor.children[i];
+    ASSERT_TRUE(descriptor.asked_known) << name;
+    ASSERT_GE(descriptor.asked.size(), 2u) << name;
+    std::vector<float> heights;
+    for (const NodeDescriptor::Asked& asked : descriptor.asked) {
+      LayoutCache alone;
+      const LayoutNode node = layout_dispatch(child, child.style, ThemeHandle{}, alone, asked.constraint, 0.0f, 0.0f);
+      const std::array<float, 4> box{node.x0 - node.origin_x, node.y0 - node.origin_y, node.x1 - node.origin_x,
+                                     node.y1 - node.origin_y};
+      EXPECT_EQ(asked.box, box) << name;
+      EXPECT_EQ(asked.baseline, item_baseline(node)) << name;
+      EXPECT_EQ(asked.collapsed, is_collapsed(node)) << name;
+      if (std::find(heights.begin(), heights.end(), box[3] - box[1]) == heights.end()) heights.push_back(box[3] - box[1]);
+    }
+    // The short child answered with two heights: the fixture reaches both kinds of entry.
+    if (name == "short") {
+      EXPECT_EQ(heights.size(), 2u);
+    }
+  }
 }
 
 // Siblings need not have unique names: unnamed boxes all share the empty key. A look change on
