@@ -184,6 +184,18 @@ bool elevation_run_of_eight(const std::uint8_t* mask, const std::uint8_t* pixels
   return differ == 0;
 }
 
+// Whether the four pixels from `pixels` are all `background`.
+bool background_four(const std::uint8_t* pixels, std::uint32_t background) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(static_cast<int>(background)))) == 0xffff;
+#else
+  std::uint32_t words[4];
+  std::memcpy(words, pixels, 16);
+  return ((words[0] ^ background) | (words[1] ^ background) | (words[2] ^ background) | (words[3] ^ background)) == 0;
+#endif
+}
+
 void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Elevation& op,
                ShadowMasks& masks) {
   const std::uint32_t colour = pack(op.color);
@@ -238,6 +250,9 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
   };
   std::array<std::uint32_t, 256> over_background{};
   std::array<bool, 256> known{};
+  // The same results by mask byte (the background itself where the alpha comes to 0).
+  std::array<std::uint32_t, 256> by_mask{};
+  std::array<bool, 256> mask_known{};
   std::uint32_t background = 0;
   bool have_background = false;
   for (std::uint64_t row = painted.y; row < painted.bottom(); ++row) {
@@ -249,6 +264,27 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
     }
     const std::uint8_t* mask_row = mask.data() + (row - work.y) * work.w + (painted.x - work.x);
     for (std::uint32_t i = 0; i < painted.w; ++i) {
+      // Four pixels of background at a time take their results from the table by mask byte.
+      if (have_background) {
+        while (i + 4 <= painted.w && background_four(first + std::size_t{i} * 4, background)) {
+          std::uint8_t* p = first + std::size_t{i} * 4;
+          for (int k = 0; k < 4; ++k) {
+            const std::uint8_t m = mask_row[i + k];
+            if (!mask_known[m]) {
+              const std::uint32_t a = std::uint32_t{m} * alpha / 255;
+              if (a != 0 && !known[a]) {
+                over_background[a] = blend(a, background);
+                known[a] = true;
+              }
+              by_mask[m] = a == 0 ? background : over_background[a];
+              mask_known[m] = true;
+            }
+            std::memcpy(p + 4 * k, &by_mask[m], 4);
+          }
+          i += 4;
+        }
+        if (i >= painted.w) break;
+      }
       const std::uint32_t a = std::uint32_t{mask_row[i]} * alpha / 255;
       if (a == 0) continue;
       std::uint8_t* p = first + std::size_t{i} * 4;

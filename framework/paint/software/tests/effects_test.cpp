@@ -66,7 +66,9 @@ TEST(Shadows, InsideOverThePlainBackgroundGivesThePixelsOfTheGeneralBlend) {
   const Case cases[] = {{{5, 3, 37, 30, 4, 2, 6, 0, {0, 0, 0, 0.3f}}},
                         {{2.5f, 1, 43, 33, 0, 0, 2, 1, {0.2f, 0.1f, 0.6f, 1.0f}}},
                         {{-7, 4, 30, 40, 8, 3, 4, 0, {0.9f, 0.4f, 0.1f, 0.55f}}},
-                        {{9, 6, 17, 21, 2, 1, 0, 2, {0, 0, 0, 0.8f}}}};
+                        {{9, 6, 17, 21, 2, 1, 0, 2, {0, 0, 0, 0.8f}}},
+                        // faint: the soft edge's lowest mask bytes come to no alpha at all
+                        {{3, 2, 40, 30, 6, 1, 8, 0, {0.1f, 0.2f, 0.3f, 0.02f}}}};
   const testing::Pixel plain{200, 210, 220, 255}, other{30, 60, 90, 255}, foreign{120, 10, 70, 200};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.shadow.x << ", " << c.shadow.y << " " << c.shadow.w << " x " << c.shadow.h);
