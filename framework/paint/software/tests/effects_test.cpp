@@ -113,6 +113,47 @@ TEST(Shadows, EqualShadowsMatchTheirOwnFreshDrawing) {
   EXPECT_EQ(both.pixels, first);
 }
 
+TEST(Shadows, AShadowUnderTheNextOpaqueFillGivesThePixelsOfTheWholeShadow) {
+  // A shadow followed by an opaque fill leaves the fill's pixels to it; with an op that draws
+  // nothing between the two the shadow is drawn whole. Both must give the same bytes: fills that
+  // cover the shadow in part, spill off the canvas, are clipped, translucent, under a blend mode
+  // that reads what is below, and inside a blurred layer.
+  const PaintOp shadow = PaintOp::Elevation{6, 5, 30, 20, 5, 2, 6, 1, {0.1f, 0.0f, 0.2f, 0.6f}};
+  const auto fill = [](float x, float y, float w, float h, float radius, float alpha) {
+    return PaintOp{PaintOp::FillRect{x, y, w, h, radius, {0.9f, 0.5f, 0.2f, alpha}}};
+  };
+  struct Case {
+    const char* name;
+    std::vector<PaintOp> before, after;
+    PaintOp cover;
+  };
+  const Case cases[] = {
+      {"card", {}, {}, fill(6, 5, 30, 20, 5, 1)},
+      {"square, part", {}, {}, fill(14, 9.5f, 13, 31, 0, 1)},
+      {"off the canvas", {}, {}, fill(-9, 12, 70, 40, 9, 1)},
+      {"clipped", {PaintOp::ClipPush{9, 3, 19, 17, 3}}, {PaintOp::ClipPop{}}, fill(6, 5, 30, 20, 5, 1)},
+      {"translucent", {}, {}, fill(6, 5, 30, 20, 5, 0.7f)},
+      {"multiply", {PaintOp::BlendPush{vesk_ui::BlendMode::Multiply}}, {PaintOp::BlendPop{}}, fill(6, 5, 30, 20, 5, 1)},
+      {"blurred layer", {PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, 44, 36, 2))}, {PaintOp::EffectPop{}},
+       fill(6, 5, 30, 20, 5, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&](bool apart) {
+      SoftwareCanvas canvas = testing::filled(44, 36, {200, 210, 220, 255});
+      std::vector<PaintOp> ops = c.before;
+      ops.push_back(shadow);
+      // Empty, inside the cover, so no layer's drawn bounds grow.
+      if (apart) ops.push_back(fill(20, 15, 0, 0, 0, 1));
+      ops.push_back(c.cover);
+      ops.insert(ops.end(), c.after.begin(), c.after.end());
+      canvas.draw_ops(ops);
+      return canvas.pixels;
+    };
+    EXPECT_EQ(draw(false), draw(true));
+  }
+}
+
 TEST(Shadows, RadialRectWithFourSlicesShowsEightRays) {
   SoftwareCanvas canvas = transparent(40, 40);
   vesk_ui::RadialRectSpec spec;
