@@ -428,12 +428,18 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
       const float px = static_cast<float>(x) + 0.5f;
       if (px < left || px > right) continue;
       if (between_corners) {
-        // The run of columns inside the rectangle goes back in one call.
-        std::uint32_t end = column + 1;
-        while (end < region->w) {
-          const float next = static_cast<float>(region->x0 + end) + 0.5f;
-          if (next < left || next > right) break;
-          ++end;
+        // The run of columns inside the rectangle goes back in one call. Its end is found by
+        // halving: the centres grow with the column, so once one passes the right edge all after
+        // it do, and none falls back before the left one.
+        std::uint32_t end = column + 1, beyond = region->w + 1;
+        while (beyond - end > 1) {
+          const std::uint32_t mid = end + (beyond - end) / 2;
+          const float last = static_cast<float>(region->x0 + (mid - 1)) + 0.5f;
+          if (last < left || last > right) {
+            beyond = mid;
+          } else {
+            end = mid;
+          }
         }
         std::uint8_t* first = target.at(x, y);
         if (first != nullptr && target.at(region->x0 + end - 1, y) != nullptr) {

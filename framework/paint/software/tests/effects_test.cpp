@@ -258,6 +258,35 @@ TEST(Blurs, BackdropBlurReplacesOnlyThePixelsInsideItsRoundedRect) {
   }
 }
 
+TEST(Blurs, BackdropBlurWithFractionalEdgesReplacesThePixelCentresInsideIt) {
+  // Edges off the pixel grid: a centre within half a pixel of an edge may fall either side, and
+  // a row's run of replaced pixels must end exactly at the last centre inside.
+  struct Case {
+    float x, y, w, h, radius;
+  };
+  const Case cases[] = {{4.6f, 3.2f, 11.1f, 12.3f, 3}, {2.2f, 5.7f, 13.1f, 9.4f, 2}, {0.7f, 0.7f, 18.6f, 18.6f, 0},
+                        {-3.4f, 6.5f, 12.8f, 7.0f, 1}};
+  const SoftwareCanvas before = striped(20, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << " " << c.w << " x " << c.h);
+    SoftwareCanvas canvas = before;
+    canvas.draw_ops(std::vector<PaintOp>{PaintOp::BackdropBlur{c.x, c.y, c.w, c.h, c.radius, 2}});
+    for (std::uint32_t y = 0; y < 20; ++y) {
+      for (std::uint32_t x = 0; x < 20; ++x) {
+        const std::size_t i = (std::size_t{y} * 20 + x) * 4;
+        const bool inside = point_in_round_rect(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, c.x, c.y,
+                                                c.w, c.h, clamp_radius(c.radius, c.w, c.h));
+        // Replaced pixels show both stripes' colours; the others keep their one.
+        const bool replaced = canvas.pixels[i] > 0 && canvas.pixels[i + 2] > 0;
+        EXPECT_EQ(replaced, inside) << x << ", " << y;
+        if (!inside) {
+          EXPECT_TRUE(std::equal(&before.pixels[i], &before.pixels[i] + 4, &canvas.pixels[i])) << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(Blurs, FramesDrawnOneAfterAnotherMatchTheirFreshDrawing) {
   // One canvas keeps the enlarged frame of a list drawn with a margin and the blurs' buffers from
   // frame to frame. Frames that draw into the margin (shapes past the edge, under a blurred
