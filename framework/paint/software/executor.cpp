@@ -184,8 +184,22 @@ bool elevation_run_of_eight(const std::uint8_t* mask, const std::uint8_t* pixels
   return differ == 0;
 }
 
+// Whether the four pixels from `pixels` are all `background`.
+bool background_four(const std::uint8_t* pixels, std::uint32_t background) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(static_cast<int>(background)))) == 0xffff;
+#else
+  std::uint32_t words[4];
+  std::memcpy(words, pixels, 16);
+  return ((words[0] ^ background) | (words[1] ^ background) | (words[2] ^ background) | (words[3] ^ background)) == 0;
+#endif
+}
+
+// `cover` is the op drawn next when it is an opaque fill drawn straight onto the same target:
+// the pixels it writes need no shadow under them.
 void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Elevation& op,
-               ShadowMasks& masks) {
+               ShadowMasks& masks, const PaintOp::FillRect* cover) {
   const std::uint32_t colour = pack(op.color);
   if ((colour >> 24) == 0) return;
   const float s = std::max(op.spread, 0.0f);
@@ -218,6 +232,25 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
   }
   const std::vector<std::uint8_t>& mask = *kept;
   const PixelRect painted = clip_rect(work, clip);
+  // The cover's one run of columns a row (rounded rectangles are convex), from row hidden_top on;
+  // a row it covers in more than one run, were there one, is left to the shadow whole.
+  std::vector<std::array<std::uint32_t, 2>> hidden;
+  std::uint64_t hidden_top = 0;
+  if (cover != nullptr && !painted.empty()) {
+    for_each_round_rect_span(target, clip, cover->x, cover->y, cover->w, cover->h, cover->radius,
+                             [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
+                               if (target.at(from, row) == nullptr || target.at(to - 1, row) == nullptr) return;
+                               if (hidden.empty()) hidden_top = row;
+                               if (row < hidden_top) return;
+                               const std::size_t at = row - hidden_top;
+                               if (at < hidden.size()) {
+                                 hidden[at] = {0, 0};
+                                 return;
+                               }
+                               hidden.resize(at + 1, {0, 0});
+                               hidden[at] = {from, to};
+                             });
+  }
   const std::uint32_t alpha = colour >> 24;
   // The shadow's colour prepared once per alpha met: its inside and its long edges repeat one.
   // Over the pixel value met first (a plain background, usually) each alpha's result is kept in
@@ -238,6 +271,9 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
   };
   std::array<std::uint32_t, 256> over_background{};
   std::array<bool, 256> known{};
+  // The same results by mask byte (the background itself where the alpha comes to 0).
+  std::array<std::uint32_t, 256> by_mask{};
+  std::array<bool, 256> mask_known{};
   std::uint32_t background = 0;
   bool have_background = false;
   for (std::uint64_t row = painted.y; row < painted.bottom(); ++row) {
@@ -248,42 +284,77 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
       continue;
     }
     const std::uint8_t* mask_row = mask.data() + (row - work.y) * work.w + (painted.x - work.x);
-    for (std::uint32_t i = 0; i < painted.w; ++i) {
-      const std::uint32_t a = std::uint32_t{mask_row[i]} * alpha / 255;
-      if (a == 0) continue;
-      std::uint8_t* p = first + std::size_t{i} * 4;
-      std::uint32_t in;
-      std::memcpy(&in, p, 4);
-      if (!have_background) {
-        background = in;
-        have_background = true;
+    // The columns the next op's opaque fill covers on this row are left to it: it stores its
+    // colour over whatever is there.
+    std::uint32_t spans[2][2] = {{0, painted.w}, {painted.w, painted.w}};
+    if (!hidden.empty() && row >= hidden_top && row - hidden_top < hidden.size()) {
+      const auto [from, to] = hidden[row - hidden_top];
+      if (from < to) {
+        const std::uint32_t left = std::clamp<std::uint64_t>(from, painted.x, painted.right()) - painted.x;
+        const std::uint32_t right = std::clamp<std::uint64_t>(to, painted.x, painted.right()) - painted.x;
+        spans[0][1] = left;
+        spans[1][0] = right;
       }
-      // The shadow's inside over the background: eight pixels of full mask over the background
-      // at a time, each taking the full alpha's result.
-      if (mask_row[i] == 255 && in == background && known[a]) {
-        const std::uint32_t out = over_background[a];
-        while (i + 8 <= painted.w && elevation_run_of_eight(mask_row + i, p, background)) {
-          for (int k = 0; k < 8; ++k) std::memcpy(p + 4 * k, &out, 4);
-          i += 8, p += 32;
+    }
+    for (const auto& [span_begin, span_end] : spans) {
+      for (std::uint32_t i = span_begin; i < span_end; ++i) {
+        // Four pixels of background at a time take their results from the table by mask byte.
+        if (have_background) {
+          while (i + 4 <= span_end && background_four(first + std::size_t{i} * 4, background)) {
+            std::uint8_t* p = first + std::size_t{i} * 4;
+            for (int k = 0; k < 4; ++k) {
+              const std::uint8_t m = mask_row[i + k];
+              if (!mask_known[m]) {
+                const std::uint32_t a = std::uint32_t{m} * alpha / 255;
+                if (a != 0 && !known[a]) {
+                  over_background[a] = blend(a, background);
+                  known[a] = true;
+                }
+                by_mask[m] = a == 0 ? background : over_background[a];
+                mask_known[m] = true;
+              }
+              std::memcpy(p + 4 * k, &by_mask[m], 4);
+            }
+            i += 4;
+          }
+          if (i >= span_end) break;
         }
-        if (i >= painted.w) break;
-        if (mask_row[i] != 255) {
-          --i;  // the loop takes pixel i afresh
-          continue;
-        }
+        const std::uint32_t a = std::uint32_t{mask_row[i]} * alpha / 255;
+        if (a == 0) continue;
+        std::uint8_t* p = first + std::size_t{i} * 4;
+        std::uint32_t in;
         std::memcpy(&in, p, 4);
-      }
-      std::uint32_t out;
-      if (in == background) {
-        if (!known[a]) {
-          over_background[a] = blend(a, in);
-          known[a] = true;
+        if (!have_background) {
+          background = in;
+          have_background = true;
         }
-        out = over_background[a];
-      } else {
-        out = blend(a, in);
+        // The shadow's inside over the background: eight pixels of full mask over the background
+        // at a time, each taking the full alpha's result.
+        if (mask_row[i] == 255 && in == background && known[a]) {
+          const std::uint32_t out = over_background[a];
+          while (i + 8 <= span_end && elevation_run_of_eight(mask_row + i, p, background)) {
+            for (int k = 0; k < 8; ++k) std::memcpy(p + 4 * k, &out, 4);
+            i += 8, p += 32;
+          }
+          if (i >= span_end) break;
+          if (mask_row[i] != 255) {
+            --i;  // the loop takes pixel i afresh
+            continue;
+          }
+          std::memcpy(&in, p, 4);
+        }
+        std::uint32_t out;
+        if (in == background) {
+          if (!known[a]) {
+            over_background[a] = blend(a, in);
+            known[a] = true;
+          }
+          out = over_background[a];
+        } else {
+          out = blend(a, in);
+        }
+        std::memcpy(p, &out, 4);
       }
-      std::memcpy(p, &out, 4);
     }
   }
 }
@@ -357,12 +428,18 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
       const float px = static_cast<float>(x) + 0.5f;
       if (px < left || px > right) continue;
       if (between_corners) {
-        // The run of columns inside the rectangle goes back in one call.
-        std::uint32_t end = column + 1;
-        while (end < region->w) {
-          const float next = static_cast<float>(region->x0 + end) + 0.5f;
-          if (next < left || next > right) break;
-          ++end;
+        // The run of columns inside the rectangle goes back in one call. Its end is found by
+        // halving: the centres grow with the column, so once one passes the right edge all after
+        // it do, and none falls back before the left one.
+        std::uint32_t end = column + 1, beyond = region->w + 1;
+        while (beyond - end > 1) {
+          const std::uint32_t mid = end + (beyond - end) / 2;
+          const float last = static_cast<float>(region->x0 + (mid - 1)) + 0.5f;
+          if (last < left || last > right) {
+            beyond = mid;
+          } else {
+            end = mid;
+          }
         }
         std::uint8_t* first = target.at(x, y);
         if (first != nullptr && target.at(region->x0 + end - 1, y) != nullptr) {
@@ -526,7 +603,10 @@ void SoftwareCanvas::run_op(const PaintOp& op) {
   const std::size_t blend_base = layers.empty() ? 0 : layers.back().blend_base;
   const bool blended = blend_stack.size() > blend_base && blend_stack.back() != vesk_math::BlendMode::normal;
   if (!blended) {
+    // Unblended, the next op draws straight onto the target this one draws onto.
+    next_op_unblended = next_op;
     execute(op);
+    next_op_unblended = nullptr;
     return;
   }
   const PixelRect dirty = op_dirty_rect(op, width, height);
@@ -549,7 +629,9 @@ void run_list_with(SoftwareCanvas& canvas, std::span<const PaintOp> ops, std::si
   const std::optional<PixelRect> outer_window = canvas.margin_window;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     if (window && i == unread_from) canvas.margin_window = window;
+    canvas.next_op = i + 1 < ops.size() ? &ops[i + 1] : nullptr;
     canvas.run_op(ops[i]);
+    canvas.next_op = nullptr;
   }
   if (window && unread_from >= ops.size()) canvas.margin_window = window;
   canvas.close_open_scopes();
@@ -586,7 +668,12 @@ void SoftwareCanvas::execute(const PaintOp& op) {
         } else if constexpr (std::is_same_v<Kind, PaintOp::StrokeRect>) {
           stroke_rect(t, clip, o);
         } else if constexpr (std::is_same_v<Kind, PaintOp::Elevation>) {
-          elevation(t, clip, o, shadow_masks);
+          const PaintOp::FillRect* cover = nullptr;
+          if (next_op_unblended != nullptr) {
+            const auto* fill = std::get_if<PaintOp::FillRect>(&next_op_unblended->value);
+            if (fill != nullptr && (pack(fill->color) >> 24) == 255) cover = fill;
+          }
+          elevation(t, clip, o, shadow_masks, cover);
         } else if constexpr (std::is_same_v<Kind, PaintOp::RadialRect>) {
           radial_rect(t, clip, *o.spec);
         } else if constexpr (std::is_same_v<Kind, PaintOp::BackdropBlur>) {

@@ -126,6 +126,12 @@ __attribute__((target("avx2"))) std::uint32_t wide_store_row(std::uint8_t* p, co
   static_assert(kLayerBlurSteps == 128.0f);
   std::uint32_t i = 0;
   for (; i + 2 <= count; i += 2, v += 8, p += 8) {
+    // Both alphas under half a level round to 0, which stores transparent black: a clear stretch
+    // of a backdrop needs no division.
+    if (v[3] < kLayerBlurSteps / 2 && v[7] < kLayerBlurSteps / 2) {
+      std::memset(p, 0, 8);
+      continue;
+    }
     const __m256i steps = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
     const __m256 channels = _mm256_mul_ps(_mm256_cvtepi32_ps(steps), _mm256_set1_ps(1.0f / 128.0f));
     const __m256 alpha_255 = _mm256_permute_ps(channels, _MM_SHUFFLE(3, 3, 3, 3));

@@ -75,10 +75,38 @@ void for_each_round_rect_span(const PixelTarget& target, std::optional<PixelRect
   }
   const float band_left = x + r, band_right = x + w - r;
   const auto centre = [](std::uint64_t column) { return static_cast<float>(column) + 0.5f; };
+  // Centres grow with the column, so a test of a centre against a fixed edge changes its answer
+  // at most once along a row: the last column of [from, to) that still passes is found by halving.
+  const auto last_passing = [](std::uint64_t from, std::uint64_t to, auto&& passes) {
+    while (to - from > 1) {
+      const std::uint64_t mid = from + (to - from) / 2;
+      if (passes(mid)) {
+        from = mid;
+      } else {
+        to = mid;
+      }
+    }
+    return from;
+  };
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     const float py = static_cast<float>(row) + 0.5f;
     const bool row_inside = !(py < y || py > y + h);
     const auto row32 = static_cast<std::uint32_t>(row);
+    if (row_inside && y + r <= py && py <= y + h - r) {
+      // A row beside the straight sides: the shape test reduces to the left and right edges, so
+      // the row is the one run of centres between them.
+      const auto left_of = [&](std::uint64_t column) { return centre(column) < x; };
+      const auto within_right = [&](std::uint64_t column) { return !(centre(column) > x + w); };
+      std::uint64_t from = x0;
+      if (left_of(from)) {
+        from = last_passing(from, x1, left_of) + 1;
+      }
+      if (from < x1 && within_right(from)) {
+        visit(row32, static_cast<std::uint32_t>(from),
+              static_cast<std::uint32_t>(last_passing(from, x1, within_right) + 1));
+      }
+      continue;
+    }
     std::uint64_t run_start = 0;
     bool in_run = false;
     for (std::uint64_t column = x0; column < x1; ++column) {
@@ -88,7 +116,7 @@ void for_each_round_rect_span(const PixelTarget& target, std::optional<PixelRect
       if (band_left <= px && px <= band_right) {
         // Inside the straight middle every centre answers as the row does: skip to its end.
         inside = row_inside;
-        while (last + 1 < x1 && centre(last + 1) <= band_right) ++last;
+        last = last_passing(column, x1, [&](std::uint64_t c) { return centre(c) <= band_right; });
       } else {
         inside = point_in_round_rect(px, py, x, y, w, h, r);
       }

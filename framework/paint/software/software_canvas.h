@@ -108,6 +108,10 @@ struct SoftwareCanvas final : PaintImageSink {
   // effect_pushes of the running list past the depth cap (vesk_ui::kMaxEffectDepth) whose pops
   // are still to come: they open no layer, so their content is drawn into the layer around them.
   std::size_t flattened_groups = 0;
+  // The op after the one running, while a list runs it, and the same while the running op is
+  // drawn without a blend mode: a drawing whose pixels the next op overwrites whole may leave them.
+  const vesk_ui::PaintOp* next_op = nullptr;
+  const vesk_ui::PaintOp* next_op_unblended = nullptr;
 
   // (0.82, 0.95, 0.88, 1.0) packed: the colour a fresh canvas shows.
   static std::uint32_t clear_colour();

@@ -186,6 +186,13 @@ struct KeptBlend {
 };
 constexpr int kKeptBlendBits = 10;
 
+// One pixel's crossfade kept for reuse: its two texel words and what they give.
+struct KeptCrossfade {
+  std::uint32_t out = 0, in = 0;
+  TransitionPixel pixel;
+};
+constexpr int kKeptCrossfadeBits = 12;
+
 // composite_transition's crossfade where both placements read texels directly and the registers
 // hold two pixels: each row's texel words gathered once, then pixels taken two at a time. A
 // pixel's result is a function of its two texels (and, translucent, of the pixel under it), so
@@ -203,6 +210,10 @@ void crossfade_direct_rows(const TransitionParams& params, const PixelTarget& ta
   // The translucent results met, over the pixel values they met, by a hash of the two: a shadow
   // or an edge repeats a few hundred of them over and over.
   std::vector<KeptBlend> blends(std::size_t{1} << kKeptBlendBits);
+  // The pixels computed, by a hash of their two texels: a pixel's crossfade is a function of them
+  // alone, and shadows and soft edges repeat theirs card after card. A slot never written holds
+  // two clear texels, which draw nothing, as that slot says.
+  std::vector<KeptCrossfade> crossfades(std::size_t{1} << kKeptCrossfadeBits);
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     std::uint8_t* line = target.at(rect.x, static_cast<std::uint32_t>(row));
     if (line == nullptr || target.at(static_cast<std::uint32_t>(rect.right() - 1), static_cast<std::uint32_t>(row)) == nullptr) {
@@ -218,8 +229,19 @@ void crossfade_direct_rows(const TransitionParams& params, const PixelTarget& ta
       std::memcpy(&in, words_in.data() + i, 8);
       if (out == 0 && in == 0) continue;
       if (!have_pair || out != pair_out || in != pair_in) {
-        pair_pixels = crossfade_texel_pairs(params, {static_cast<std::uint32_t>(out), static_cast<std::uint32_t>(out >> 32)},
-                                            {static_cast<std::uint32_t>(in), static_cast<std::uint32_t>(in >> 32)});
+        const std::array<std::uint32_t, 2> outs{static_cast<std::uint32_t>(out), static_cast<std::uint32_t>(out >> 32)};
+        const std::array<std::uint32_t, 2> ins{static_cast<std::uint32_t>(in), static_cast<std::uint32_t>(in >> 32)};
+        KeptCrossfade* kept[2];
+        for (int k = 0; k < 2; ++k) {
+          kept[k] = &crossfades[((outs[k] * 0x9e3779b1u) ^ (ins[k] * 0x85ebca6bu)) * 0xc2b2ae35u >> (32 - kKeptCrossfadeBits)];
+        }
+        if (kept[0]->out == outs[0] && kept[0]->in == ins[0] && kept[1]->out == outs[1] && kept[1]->in == ins[1]) {
+          pair_pixels = {kept[0]->pixel, kept[1]->pixel};
+        } else {
+          pair_pixels = crossfade_texel_pairs(params, outs, ins);
+          // The second slot last: where both pixels hash alike, it holds the second's result.
+          for (int k = 0; k < 2; ++k) *kept[k] = {outs[k], ins[k], pair_pixels[k]};
+        }
         have_pair = true, pair_out = out, pair_in = in;
       }
       for (std::size_t k = 0; k < 2 && i + k < count; ++k) {

@@ -66,7 +66,9 @@ TEST(Shadows, InsideOverThePlainBackgroundGivesThePixelsOfTheGeneralBlend) {
   const Case cases[] = {{{5, 3, 37, 30, 4, 2, 6, 0, {0, 0, 0, 0.3f}}},
                         {{2.5f, 1, 43, 33, 0, 0, 2, 1, {0.2f, 0.1f, 0.6f, 1.0f}}},
                         {{-7, 4, 30, 40, 8, 3, 4, 0, {0.9f, 0.4f, 0.1f, 0.55f}}},
-                        {{9, 6, 17, 21, 2, 1, 0, 2, {0, 0, 0, 0.8f}}}};
+                        {{9, 6, 17, 21, 2, 1, 0, 2, {0, 0, 0, 0.8f}}},
+                        // faint: the soft edge's lowest mask bytes come to no alpha at all
+                        {{3, 2, 40, 30, 6, 1, 8, 0, {0.1f, 0.2f, 0.3f, 0.02f}}}};
   const testing::Pixel plain{200, 210, 220, 255}, other{30, 60, 90, 255}, foreign{120, 10, 70, 200};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.shadow.x << ", " << c.shadow.y << " " << c.shadow.w << " x " << c.shadow.h);
@@ -109,6 +111,47 @@ TEST(Shadows, EqualShadowsMatchTheirOwnFreshDrawing) {
   both.pixels = clear;
   both.draw_ops(std::vector<PaintOp>{cut, inside});
   EXPECT_EQ(both.pixels, first);
+}
+
+TEST(Shadows, AShadowUnderTheNextOpaqueFillGivesThePixelsOfTheWholeShadow) {
+  // A shadow followed by an opaque fill leaves the fill's pixels to it; with an op that draws
+  // nothing between the two the shadow is drawn whole. Both must give the same bytes: fills that
+  // cover the shadow in part, spill off the canvas, are clipped, translucent, under a blend mode
+  // that reads what is below, and inside a blurred layer.
+  const PaintOp shadow = PaintOp::Elevation{6, 5, 30, 20, 5, 2, 6, 1, {0.1f, 0.0f, 0.2f, 0.6f}};
+  const auto fill = [](float x, float y, float w, float h, float radius, float alpha) {
+    return PaintOp{PaintOp::FillRect{x, y, w, h, radius, {0.9f, 0.5f, 0.2f, alpha}}};
+  };
+  struct Case {
+    const char* name;
+    std::vector<PaintOp> before, after;
+    PaintOp cover;
+  };
+  const Case cases[] = {
+      {"card", {}, {}, fill(6, 5, 30, 20, 5, 1)},
+      {"square, part", {}, {}, fill(14, 9.5f, 13, 31, 0, 1)},
+      {"off the canvas", {}, {}, fill(-9, 12, 70, 40, 9, 1)},
+      {"clipped", {PaintOp::ClipPush{9, 3, 19, 17, 3}}, {PaintOp::ClipPop{}}, fill(6, 5, 30, 20, 5, 1)},
+      {"translucent", {}, {}, fill(6, 5, 30, 20, 5, 0.7f)},
+      {"multiply", {PaintOp::BlendPush{vesk_ui::BlendMode::Multiply}}, {PaintOp::BlendPop{}}, fill(6, 5, 30, 20, 5, 1)},
+      {"blurred layer", {PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, 44, 36, 2))}, {PaintOp::EffectPop{}},
+       fill(6, 5, 30, 20, 5, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&](bool apart) {
+      SoftwareCanvas canvas = testing::filled(44, 36, {200, 210, 220, 255});
+      std::vector<PaintOp> ops = c.before;
+      ops.push_back(shadow);
+      // Empty, inside the cover, so no layer's drawn bounds grow.
+      if (apart) ops.push_back(fill(20, 15, 0, 0, 0, 1));
+      ops.push_back(c.cover);
+      ops.insert(ops.end(), c.after.begin(), c.after.end());
+      canvas.draw_ops(ops);
+      return canvas.pixels;
+    };
+    EXPECT_EQ(draw(false), draw(true));
+  }
 }
 
 TEST(Shadows, RadialRectWithFourSlicesShowsEightRays) {
@@ -212,6 +255,35 @@ TEST(Blurs, BackdropBlurReplacesOnlyThePixelsInsideItsRoundedRect) {
     SoftwareCanvas unchanged = before;
     unchanged.draw_ops(std::vector<PaintOp>{PaintOp::BackdropBlur{0, 0, 20, 20, 0, blur}});
     EXPECT_EQ(unchanged.pixels, before.pixels) << blur;
+  }
+}
+
+TEST(Blurs, BackdropBlurWithFractionalEdgesReplacesThePixelCentresInsideIt) {
+  // Edges off the pixel grid: a centre within half a pixel of an edge may fall either side, and
+  // a row's run of replaced pixels must end exactly at the last centre inside.
+  struct Case {
+    float x, y, w, h, radius;
+  };
+  const Case cases[] = {{4.6f, 3.2f, 11.1f, 12.3f, 3}, {2.2f, 5.7f, 13.1f, 9.4f, 2}, {0.7f, 0.7f, 18.6f, 18.6f, 0},
+                        {-3.4f, 6.5f, 12.8f, 7.0f, 1}};
+  const SoftwareCanvas before = striped(20, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << " " << c.w << " x " << c.h);
+    SoftwareCanvas canvas = before;
+    canvas.draw_ops(std::vector<PaintOp>{PaintOp::BackdropBlur{c.x, c.y, c.w, c.h, c.radius, 2}});
+    for (std::uint32_t y = 0; y < 20; ++y) {
+      for (std::uint32_t x = 0; x < 20; ++x) {
+        const std::size_t i = (std::size_t{y} * 20 + x) * 4;
+        const bool inside = point_in_round_rect(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, c.x, c.y,
+                                                c.w, c.h, clamp_radius(c.radius, c.w, c.h));
+        // Replaced pixels show both stripes' colours; the others keep their one.
+        const bool replaced = canvas.pixels[i] > 0 && canvas.pixels[i + 2] > 0;
+        EXPECT_EQ(replaced, inside) << x << ", " << y;
+        if (!inside) {
+          EXPECT_TRUE(std::equal(&before.pixels[i], &before.pixels[i] + 4, &canvas.pixels[i])) << x << ", " << y;
+        }
+      }
+    }
   }
 }
 

@@ -40,6 +40,10 @@ TEST(SpanFills, RoundedRectSpansAreThePixelCentresInsideTheShape) {
       {5.0f, 3.0f, 10.0f, 30.0f, 50.0f, std::nullopt},  // a radius clamped to half the width
       {-6.5f, -4.25f, 30.0f, 20.0f, 9.0f, PixelRect{3, 2, 20, 9}},  // off the target's corner, clipped
       {10.0f, 10.0f, 0.4f, 15.0f, 3.0f, std::nullopt},  // narrower than a pixel
+      {3.5f, 2.5f, 37.0f, 30.0f, 5.0f, std::nullopt},  // every edge on a row of centres, which it takes
+      {-20.0f, 4.5f, 90.0f, 27.0f, 6.0f, std::nullopt},  // wider than the target on both sides
+      {1.5f, 0.5f, 47.0f, 35.0f, 12.25f, PixelRect{20, 5, 30, 20}},  // clipped to start in the straight middle
+      {0.25f, 2.0f, 49.5f, 12.0f, 6.0f, std::nullopt},  // rounded ends meeting: no straight rows
   };
   constexpr std::uint32_t kW = 50, kH = 36;
   std::vector<std::uint8_t> buffer(std::size_t{kW} * kH * 4);
