@@ -404,7 +404,8 @@ Answers answers_of(const NodeDescriptor& node, AnswerCheck& check) {
   return measured_answers(node, check) == Answers::AsBefore ? Answers::AsBefore : Answers::Unknown;
 }
 
-bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats);
+// `nodes`, when not 0, is the subtree's `count_descriptor_nodes`, already counted by the caller.
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t nodes = 0);
 
 // The container keeps its layout; each child laid out again is brought up to date the same way
 // or laid out alone where the container's pass put it, and the container's stored node takes the
@@ -521,7 +522,7 @@ bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) 
 
 namespace {
 
-bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t known_nodes) {
   switch (descriptor.change) {
     case NodeChange::Unchanged: {
       if (descriptor.settled_nodes != 0) {
@@ -549,7 +550,7 @@ bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
       if (relay_children_alone(descriptor, stats)) return true;
       const Element element = descriptor.to_element();
       const LayoutConstraint constraint = descriptor.constraint.value_or(LayoutConstraint{0.0f, 0.0f, 0.0f, 0.0f});
-      const std::uint32_t nodes = count_descriptor_nodes(descriptor);
+      const std::uint32_t nodes = known_nodes != 0 ? known_nodes : count_descriptor_nodes(descriptor);
       LayoutNode node = relayout_subtree(descriptor, element, constraint, nodes);
       std::shared_ptr<const RetainedPass> kept = std::move(descriptor.retained);
       store_layout(descriptor, std::move(node));
@@ -791,8 +792,12 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   LayoutPassStats stats;
   stats.generation = generation;
   stats.pass = state.pass == kPassLimit ? kPassLimit : state.pass + 1;
+  // Each root's count, taken once: the walks below would otherwise count a tree built afresh again.
+  std::vector<std::uint32_t> root_nodes;
+  root_nodes.reserve(roots.size());
   for (const NodeDescriptor& descriptor : roots) {
-    stats.nodes = saturating_add(stats.nodes, count_nodes_and_dirty(descriptor, stats.dirty));
+    root_nodes.push_back(count_nodes_and_dirty(descriptor, stats.dirty));
+    stats.nodes = saturating_add(stats.nodes, root_nodes.back());
   }
 
   const ViewportRect viewport{0.0f, 0.0f, constraint.max_width, constraint.max_height};
@@ -802,17 +807,18 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   for (const NodeDescriptor& descriptor : roots) anchored_left += descriptor.element.style.is_anchored() ? 1 : 0;
   std::vector<LayoutNode> laid;
   laid.reserve(anchored_left == 0 ? 0 : roots.size());
-  for (NodeDescriptor& descriptor : roots) {
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    NodeDescriptor& descriptor = roots[i];
     if (descriptor.element.style.is_anchored()) {
       --anchored_left;
       const Element element = descriptor.to_element();
       store_layout(descriptor, layout_anchored(element, laid, viewport));
-      stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(descriptor));
+      stats.relaid = saturating_add(stats.relaid, root_nodes[i]);
     } else {
       // A root laid out again, as a whole or by its children alone, has brought its stored node
       // up to date itself: its cached children already are copies of its children's nodes.
       const bool laid_whole = descriptor.change == NodeChange::Relayout;
-      const bool touched = update_descriptor_tree(descriptor, stats);
+      const bool touched = update_subtree(descriptor, stats, root_nodes[i]);
       sync_touched(descriptor, touched && !laid_whole);
     }
     if (anchored_left > 0 && descriptor.cached_node) laid.push_back(descriptor.cached_node->clone());
@@ -925,15 +931,23 @@ SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor
   state.further.clear();
   state.further_count = 0;
   std::vector<std::uint32_t> shape;
+  // Each root's node count, read off the shape (one entry per node) rather than counted again.
+  std::vector<std::uint32_t> root_nodes;
   if (build_shape == BuildShape::Compared) {
     shape.reserve(stats.nodes + 1);
     shape.push_back(static_cast<std::uint32_t>(roots.size()));
-    for (const NodeDescriptor& descriptor : roots) append_tree_shape(descriptor, shape);
+    root_nodes.reserve(roots.size());
+    for (const NodeDescriptor& descriptor : roots) {
+      const std::size_t before = shape.size();
+      append_tree_shape(descriptor, shape);
+      root_nodes.push_back(
+          static_cast<std::uint32_t>(std::min<std::size_t>(shape.size() - before, std::numeric_limits<std::uint32_t>::max())));
+    }
   }
   if (build_shape == BuildShape::Compared && shape != state.graph_shape) {
     state.graph = LayoutDependencyGraph{};
     state.next_id = 1;
-    for (const NodeDescriptor& descriptor : roots) add_dependency_edges(state.graph, state.next_id, descriptor);
+    for (std::size_t i = 0; i < roots.size(); ++i) add_dependency_edges(state.graph, state.next_id, roots[i], root_nodes[i]);
     state.graph_shape = std::move(shape);
   }
 

@@ -174,5 +174,9 @@ std::expected<void, std::string> add_dependency_edge(LayoutDependencyGraph& grap
 // returns the descriptor's id. Refused edges are left out.
 std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& next_id,
                                    const NodeDescriptor& descriptor);
+// The same, given the subtree's `count_descriptor_nodes`, which a build that has just walked the
+// subtree knows: the subtree is not walked again to count it.
+std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& next_id,
+                                   const NodeDescriptor& descriptor, std::uint32_t nodes);
 
 }  // namespace vesk_ui
