@@ -312,7 +312,8 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
     pass->cache.previous = descriptor.retained.get();
     carry_unchanged(descriptor, element, *descriptor.retained, pass->cache.carried);
   }
-  LayoutNode node = layout_root_in(pass->cache, element, constraint, x, y);
+  LayoutNode node = descriptor.may_hold_cover ? layout_root_in(pass->cache, element, constraint, x, y)
+                                              : layout_root_without_covers_in(pass->cache, element, constraint, x, y);
   record_asked(descriptor, element, pass->cache);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();

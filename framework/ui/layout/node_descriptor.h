@@ -63,6 +63,10 @@ struct NodeDescriptor {
   // False once the list `asked` stopped being known to hold every constraint (it would have grown
   // past its bound): the node then never answers as before.
   bool asked_known = true;
+  // False when the build found no element of the subtree, itself included, laid apart from its
+  // parent's flow (a Cover): the pass then places none after laying the subtree out, and skips the
+  // walk that looks for them. True until a build has looked.
+  bool may_hold_cover = true;
   // The node the last layout left here; below a stored parent, the node at its place in the
   // parent's (see `LayoutNodeHolder`).
   LayoutNodeHolder cached_node;

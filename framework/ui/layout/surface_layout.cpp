@@ -197,13 +197,18 @@ LayoutNode layout_root(const Element& element, LayoutConstraint constraint, floa
 }
 
 LayoutNode layout_root_in(LayoutCache& cache, const Element& element, LayoutConstraint constraint, float x, float y) {
+  LayoutNode node = layout_root_without_covers_in(cache, element, constraint, x, y);
+  place_cover_children(element, node, ViewportRect{x, y, x + constraint.max_width, y + constraint.max_height});
+  return node;
+}
+
+LayoutNode layout_root_without_covers_in(LayoutCache& cache, const Element& element, LayoutConstraint constraint,
+                                         float x, float y) {
   // The process's one default theme rather than a new one each pass: the nodes a pass keeps for the
   // next are keyed by the theme's identity, and a new default would never match them.
   const ThemeHandle theme = element.style.theme() ? element.style.theme() : theme::current_theme();
   // Nothing asks this cache for the root again: a pass reads its entries for the elements below it.
-  LayoutNode node = layout_dispatch_unstored(element, element.style, theme, cache, constraint, x, y);
-  place_cover_children(element, node, ViewportRect{x, y, x + constraint.max_width, y + constraint.max_height});
-  return node;
+  return layout_dispatch_unstored(element, element.style, theme, cache, constraint, x, y);
 }
 
 void place_cover_children(const Element& element, LayoutNode& node, const ViewportRect& containing) {
