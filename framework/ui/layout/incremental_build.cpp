@@ -630,8 +630,39 @@ std::vector<SubtreeEntry>& spare_entries() {
 // again by a build of them, or one to compare with it.
 enum class BuildShape : std::uint8_t { Kept, Same, Compared };
 
+// The shape of a build's descriptors (the root count, then each node's child count in pre-order)
+// with each root's node count read off it.
+struct TreeShape {
+  std::vector<std::uint32_t> shape;
+  std::vector<std::uint32_t> root_nodes;
+};
+
+// `shape`, when given, is the descriptors' shape, taken by the build already.
 SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
-                           BuildShape shape);
+                           BuildShape build_shape, std::optional<TreeShape> shape = std::nullopt);
+
+// `count_nodes_and_dirty`, appending the subtree's shape (`append_tree_shape`) in the same walk.
+std::uint32_t count_dirty_and_shape(const NodeDescriptor& descriptor, std::uint32_t& dirty,
+                                    std::vector<std::uint32_t>& shape) {
+  if (descriptor.settled_nodes != 0) {
+    append_tree_shape(descriptor, shape);
+    return descriptor.settled_nodes;
+  }
+  shape.push_back(static_cast<std::uint32_t>(descriptor.children.size()));
+  if (descriptor.change == NodeChange::Relayout) dirty = saturating_add(dirty, 1);
+  std::uint32_t total = 1;
+  for (const NodeDescriptor& child : descriptor.children) {
+    total = saturating_add(total, count_dirty_and_shape(child, dirty, shape));
+  }
+  return total;
+}
+
+// Appends the root's shape to `out`, returning how many nodes it took.
+std::uint32_t append_root_shape(const NodeDescriptor& root, std::vector<std::uint32_t>& out) {
+  const std::size_t before = out.size();
+  append_tree_shape(root, out);
+  return static_cast<std::uint32_t>(std::min<std::size_t>(out.size() - before, std::numeric_limits<std::uint32_t>::max()));
+}
 
 // Makes the kept subtree equal in value to the given one, which takes what the kept subtree held in
 // its place: where the two subtrees' values are equal nothing moves; where they differ with the
@@ -794,10 +825,26 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   stats.generation = generation;
   stats.pass = state.pass == kPassLimit ? kPassLimit : state.pass + 1;
   // Each root's count, taken once: the walks below would otherwise count a tree built afresh again.
+  // A first build has no shape to compare with, so its shape is one to take: in the same walk.
   std::vector<std::uint32_t> root_nodes;
   root_nodes.reserve(roots.size());
+  std::optional<TreeShape> shape;
+  if (state.graph_shape.empty()) {
+    shape.emplace();
+    // Room for about as many nodes as the tree has elements (projection flattens some, adds none).
+    shape->shape.reserve(entries.size() + 1);
+    shape->shape.push_back(static_cast<std::uint32_t>(roots.size()));
+    shape->root_nodes.reserve(roots.size());
+  }
   for (const NodeDescriptor& descriptor : roots) {
-    root_nodes.push_back(count_nodes_and_dirty(descriptor, stats.dirty));
+    if (shape) {
+      const std::size_t before = shape->shape.size();
+      root_nodes.push_back(count_dirty_and_shape(descriptor, stats.dirty, shape->shape));
+      shape->root_nodes.push_back(static_cast<std::uint32_t>(
+          std::min<std::size_t>(shape->shape.size() - before, std::numeric_limits<std::uint32_t>::max())));
+    } else {
+      root_nodes.push_back(count_nodes_and_dirty(descriptor, stats.dirty));
+    }
     stats.nodes = saturating_add(stats.nodes, root_nodes.back());
   }
 
@@ -839,7 +886,8 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     same_shape = roots[i].same_shape && roots[i].scope == previous_roots[i].first &&
                  roots[i].path == previous_roots[i].second;
   }
-  return finish_build(state, std::move(roots), stats, same_shape ? BuildShape::Same : BuildShape::Compared);
+  return finish_build(state, std::move(roots), stats, same_shape ? BuildShape::Same : BuildShape::Compared,
+                      std::move(shape));
 }
 
 namespace {
@@ -928,28 +976,23 @@ void copy_stored_roots(SurfaceLayoutState& state, std::span<NodeDescriptor* cons
 SurfaceLayout hand_out_roots(SurfaceLayoutState& state, const LayoutPassStats& stats);
 
 SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
-                           BuildShape build_shape) {
+                           BuildShape build_shape, std::optional<TreeShape> shape) {
   state.further.clear();
   state.further_count = 0;
-  std::vector<std::uint32_t> shape;
-  // Each root's node count, read off the shape (one entry per node) rather than counted again.
-  std::vector<std::uint32_t> root_nodes;
-  if (build_shape == BuildShape::Compared) {
-    shape.reserve(stats.nodes + 1);
-    shape.push_back(static_cast<std::uint32_t>(roots.size()));
-    root_nodes.reserve(roots.size());
-    for (const NodeDescriptor& descriptor : roots) {
-      const std::size_t before = shape.size();
-      append_tree_shape(descriptor, shape);
-      root_nodes.push_back(
-          static_cast<std::uint32_t>(std::min<std::size_t>(shape.size() - before, std::numeric_limits<std::uint32_t>::max())));
-    }
+  if (build_shape == BuildShape::Compared && !shape) {
+    shape.emplace();
+    shape->shape.reserve(stats.nodes + 1);
+    shape->shape.push_back(static_cast<std::uint32_t>(roots.size()));
+    shape->root_nodes.reserve(roots.size());
+    for (const NodeDescriptor& descriptor : roots) shape->root_nodes.push_back(append_root_shape(descriptor, shape->shape));
   }
-  if (build_shape == BuildShape::Compared && shape != state.graph_shape) {
+  if (build_shape == BuildShape::Compared && shape->shape != state.graph_shape) {
     state.graph = LayoutDependencyGraph{};
     state.next_id = 1;
-    for (std::size_t i = 0; i < roots.size(); ++i) add_dependency_edges(state.graph, state.next_id, roots[i], root_nodes[i]);
-    state.graph_shape = std::move(shape);
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+      add_dependency_edges(state.graph, state.next_id, roots[i], shape->root_nodes[i]);
+    }
+    state.graph_shape = std::move(shape->shape);
   }
 
   state.pass = stats.pass;
