@@ -166,7 +166,6 @@ struct KeptStyleHashes {
   std::uint64_t name_value = 0;
   bool name_known = false;
   bool anchored = false;  // `Style::is_anchored`: the walks over every element read it here
-  bool cover = false;     // the box style's position is Cover: laid apart from its parent's flow
 };
 
 // The element tree hash of the subtree under this element, with the value of the subtree it was

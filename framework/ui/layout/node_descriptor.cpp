@@ -17,10 +17,11 @@ namespace {
 
 NodeChange raised(NodeChange running, NodeChange by) { return std::max(running, by); }
 
-// Whether the descriptor's own element is a Cover or a child's subtree may hold one; read from the
-// element's kept hashes, taken by the build before this.
+// Whether the descriptor's own element is a Cover or a child's subtree may hold one. Asked of each
+// descriptor as it is built, while its element's style was just read for its signatures, rather
+// than of every element a tree hash meets: most frames build few descriptors and hash every element.
 bool holds_cover_below(const NodeDescriptor& descriptor) {
-  if (current_style_hashes(descriptor.element).cover) return true;
+  if (descriptor.element.style.box_style().position == PositionMode::Cover) return true;
   return std::any_of(descriptor.children.begin(), descriptor.children.end(),
                      [](const NodeDescriptor& child) { return child.may_hold_cover; });
 }

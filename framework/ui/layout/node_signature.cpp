@@ -570,9 +570,7 @@ const KeptStyleHashes& kept_style_hashes(const Element& element) {
   // An entry outside both signatures is compared by equality where it matters; here its identity
   // stands for it: while the kept list holds the entry, no other entry can take its address.
   ValueHasher outside(0x452821E638D01377ULL);
-  bool cover = false;
   for (const EntryRef& entry : element.style.entries()) {
-    if (entry.id() == PropertyId{61}) cover = entry->get<61>().position == PositionMode::Cover;
     if (!kMask[entry->id()]) continue;
     outside.word(entry->id());
     outside.word(reinterpret_cast<std::uintptr_t>(entry.identity()));
@@ -583,7 +581,6 @@ const KeptStyleHashes& kept_style_hashes(const Element& element) {
   kept.outside = outside.finish();
   kept.clip = element.style.clip() ? 1 : 0;
   kept.anchored = element.style.is_anchored();
-  kept.cover = cover;
   return kept;
 }
 
