@@ -326,7 +326,8 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
     pass->cache.previous = descriptor.retained.get();
     carry_unchanged(descriptor, element, *descriptor.retained, pass->cache.carried);
   }
-  LayoutNode node = layout_root_in(pass->cache, element, constraint, x, y);
+  LayoutNode node = descriptor.may_hold_cover ? layout_root_in(pass->cache, element, constraint, x, y)
+                                              : layout_root_without_covers_in(pass->cache, element, constraint, x, y);
   record_asked(descriptor, element, pass->cache);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();
@@ -418,7 +419,8 @@ Answers answers_of(const NodeDescriptor& node, AnswerCheck& check) {
   return measured_answers(node, check) == Answers::AsBefore ? Answers::AsBefore : Answers::Unknown;
 }
 
-bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats);
+// `nodes`, when not 0, is the subtree's `count_descriptor_nodes`, already counted by the caller.
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t nodes = 0);
 
 // The container keeps its layout; each child laid out again is brought up to date the same way
 // or laid out alone where the container's pass put it, and the container's stored node takes the
@@ -535,7 +537,7 @@ bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) 
 
 namespace {
 
-bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t known_nodes) {
   switch (descriptor.change) {
     case NodeChange::Unchanged: {
       if (descriptor.settled_nodes != 0) {
@@ -563,7 +565,7 @@ bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
       if (relay_children_alone(descriptor, stats)) return true;
       const Element element = descriptor.to_element();
       const LayoutConstraint constraint = descriptor.constraint.value_or(LayoutConstraint{0.0f, 0.0f, 0.0f, 0.0f});
-      const std::uint32_t nodes = count_descriptor_nodes(descriptor);
+      const std::uint32_t nodes = known_nodes != 0 ? known_nodes : count_descriptor_nodes(descriptor);
       LayoutNode node = relayout_subtree(descriptor, element, constraint, nodes);
       std::shared_ptr<const RetainedPass> kept = std::move(descriptor.retained);
       store_layout(descriptor, std::move(node));
@@ -642,8 +644,39 @@ std::vector<SubtreeEntry>& spare_entries() {
 // again by a build of them, or one to compare with it.
 enum class BuildShape : std::uint8_t { Kept, Same, Compared };
 
+// The shape of a build's descriptors (the root count, then each node's child count in pre-order)
+// with each root's node count read off it.
+struct TreeShape {
+  std::vector<std::uint32_t> shape;
+  std::vector<std::uint32_t> root_nodes;
+};
+
+// `shape`, when given, is the descriptors' shape, taken by the build already.
 SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
-                           BuildShape shape);
+                           BuildShape build_shape, std::optional<TreeShape> shape = std::nullopt);
+
+// `count_nodes_and_dirty`, appending the subtree's shape (`append_tree_shape`) in the same walk.
+std::uint32_t count_dirty_and_shape(const NodeDescriptor& descriptor, std::uint32_t& dirty,
+                                    std::vector<std::uint32_t>& shape) {
+  if (descriptor.settled_nodes != 0) {
+    append_tree_shape(descriptor, shape);
+    return descriptor.settled_nodes;
+  }
+  shape.push_back(static_cast<std::uint32_t>(descriptor.children.size()));
+  if (descriptor.change == NodeChange::Relayout) dirty = saturating_add(dirty, 1);
+  std::uint32_t total = 1;
+  for (const NodeDescriptor& child : descriptor.children) {
+    total = saturating_add(total, count_dirty_and_shape(child, dirty, shape));
+  }
+  return total;
+}
+
+// Appends the root's shape to `out`, returning how many nodes it took.
+std::uint32_t append_root_shape(const NodeDescriptor& root, std::vector<std::uint32_t>& out) {
+  const std::size_t before = out.size();
+  append_tree_shape(root, out);
+  return static_cast<std::uint32_t>(std::min<std::size_t>(out.size() - before, std::numeric_limits<std::uint32_t>::max()));
+}
 
 // Makes the kept subtree equal in value to the given one, which takes what the kept subtree held in
 // its place: where the two subtrees' values are equal nothing moves; where they differ with the
@@ -805,8 +838,28 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   LayoutPassStats stats;
   stats.generation = generation;
   stats.pass = state.pass == kPassLimit ? kPassLimit : state.pass + 1;
+  // Each root's count, taken once: the walks below would otherwise count a tree built afresh again.
+  // A first build has no shape to compare with, so its shape is one to take: in the same walk.
+  std::vector<std::uint32_t> root_nodes;
+  root_nodes.reserve(roots.size());
+  std::optional<TreeShape> shape;
+  if (state.graph_shape.empty()) {
+    shape.emplace();
+    // Room for about as many nodes as the tree has elements (projection flattens some, adds none).
+    shape->shape.reserve(entries.size() + 1);
+    shape->shape.push_back(static_cast<std::uint32_t>(roots.size()));
+    shape->root_nodes.reserve(roots.size());
+  }
   for (const NodeDescriptor& descriptor : roots) {
-    stats.nodes = saturating_add(stats.nodes, count_nodes_and_dirty(descriptor, stats.dirty));
+    if (shape) {
+      const std::size_t before = shape->shape.size();
+      root_nodes.push_back(count_dirty_and_shape(descriptor, stats.dirty, shape->shape));
+      shape->root_nodes.push_back(static_cast<std::uint32_t>(
+          std::min<std::size_t>(shape->shape.size() - before, std::numeric_limits<std::uint32_t>::max())));
+    } else {
+      root_nodes.push_back(count_nodes_and_dirty(descriptor, stats.dirty));
+    }
+    stats.nodes = saturating_add(stats.nodes, root_nodes.back());
   }
 
   const ViewportRect viewport{0.0f, 0.0f, constraint.max_width, constraint.max_height};
@@ -816,17 +869,18 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   for (const NodeDescriptor& descriptor : roots) anchored_left += descriptor.element.style.is_anchored() ? 1 : 0;
   std::vector<LayoutNode> laid;
   laid.reserve(anchored_left == 0 ? 0 : roots.size());
-  for (NodeDescriptor& descriptor : roots) {
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    NodeDescriptor& descriptor = roots[i];
     if (descriptor.element.style.is_anchored()) {
       --anchored_left;
       const Element element = descriptor.to_element();
       store_layout(descriptor, layout_anchored(element, laid, viewport));
-      stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(descriptor));
+      stats.relaid = saturating_add(stats.relaid, root_nodes[i]);
     } else {
       // A root laid out again, as a whole or by its children alone, has brought its stored node
       // up to date itself: its cached children already are copies of its children's nodes.
       const bool laid_whole = descriptor.change == NodeChange::Relayout;
-      const bool touched = update_descriptor_tree(descriptor, stats);
+      const bool touched = update_subtree(descriptor, stats, root_nodes[i]);
       sync_touched(descriptor, touched && !laid_whole);
     }
     if (anchored_left > 0 && descriptor.cached_node) laid.push_back(descriptor.cached_node->clone());
@@ -846,7 +900,8 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     same_shape = roots[i].same_shape && roots[i].scope == previous_roots[i].first &&
                  roots[i].path == previous_roots[i].second;
   }
-  return finish_build(state, std::move(roots), stats, same_shape ? BuildShape::Same : BuildShape::Compared);
+  return finish_build(state, std::move(roots), stats, same_shape ? BuildShape::Same : BuildShape::Compared,
+                      std::move(shape));
 }
 
 namespace {
@@ -935,20 +990,23 @@ void copy_stored_roots(SurfaceLayoutState& state, std::span<NodeDescriptor* cons
 SurfaceLayout hand_out_roots(SurfaceLayoutState& state, const LayoutPassStats& stats);
 
 SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
-                           BuildShape build_shape) {
+                           BuildShape build_shape, std::optional<TreeShape> shape) {
   state.further.clear();
   state.further_count = 0;
-  std::vector<std::uint32_t> shape;
-  if (build_shape == BuildShape::Compared) {
-    shape.reserve(stats.nodes + 1);
-    shape.push_back(static_cast<std::uint32_t>(roots.size()));
-    for (const NodeDescriptor& descriptor : roots) append_tree_shape(descriptor, shape);
+  if (build_shape == BuildShape::Compared && !shape) {
+    shape.emplace();
+    shape->shape.reserve(stats.nodes + 1);
+    shape->shape.push_back(static_cast<std::uint32_t>(roots.size()));
+    shape->root_nodes.reserve(roots.size());
+    for (const NodeDescriptor& descriptor : roots) shape->root_nodes.push_back(append_root_shape(descriptor, shape->shape));
   }
-  if (build_shape == BuildShape::Compared && shape != state.graph_shape) {
+  if (build_shape == BuildShape::Compared && shape->shape != state.graph_shape) {
     state.graph = LayoutDependencyGraph{};
     state.next_id = 1;
-    for (const NodeDescriptor& descriptor : roots) add_dependency_edges(state.graph, state.next_id, descriptor);
-    state.graph_shape = std::move(shape);
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+      add_dependency_edges(state.graph, state.next_id, roots[i], shape->root_nodes[i]);
+    }
+    state.graph_shape = std::move(shape->shape);
   }
 
   state.pass = stats.pass;

@@ -17,6 +17,15 @@ namespace {
 
 NodeChange raised(NodeChange running, NodeChange by) { return std::max(running, by); }
 
+// Whether the descriptor's own element is a Cover or a child's subtree may hold one. Asked of each
+// descriptor as it is built, while its element's style was just read for its signatures, rather
+// than of every element a tree hash meets: most frames build few descriptors and hash every element.
+bool holds_cover_below(const NodeDescriptor& descriptor) {
+  if (descriptor.element.style.box_style().position == PositionMode::Cover) return true;
+  return std::any_of(descriptor.children.begin(), descriptor.children.end(),
+                     [](const NodeDescriptor& child) { return child.may_hold_cover; });
+}
+
 using ChildKey = std::pair<ScopeNumbers, std::string>;
 
 // A projected node's element is already a childless copy with no one-shot part, which is all the
@@ -66,6 +75,7 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   descriptor.children.reserve(node.children.size());
   for (auto& child : node.children) build_fresh_into(descriptor.children, child, spare);
   release_children(node, spare);
+  descriptor.may_hold_cover = holds_cover_below(descriptor);
   descriptor.scope = node.scope;
   descriptor.source = node.source;
   descriptor.layout_hash = layout_hash;
@@ -242,6 +252,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   descriptor.changed_itself = own_relayout || structure_changed || !previous_children.empty();
 
   descriptor.children = std::move(children);
+  descriptor.may_hold_cover = holds_cover_below(descriptor);
   descriptor.change = change;
   descriptor.same_shape = same_shape;
   descriptor.children_paths_unique = in_place;

@@ -3,12 +3,14 @@
 // same identity (scope pair and path) last time, it keeps the last layout of a node whose
 // signatures and children say nothing changed, asks for a restyle in place when only its looks
 // changed, and for a new layout otherwise.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/element/element.h"
@@ -34,8 +36,10 @@ struct NodeDescriptor {
   // element is a large record, and a default one is built and torn down for nothing.
   explicit NodeDescriptor(Element&& node_element) : element(std::move(node_element)) {}
 
-  // First the members a walk over a settled tree reads of every descriptor (`settled_unchanged`, a
-  // pending node taken whole), side by side: such walks run every frame over trees that changed little.
+  // First the members the walks over every descriptor read or write (the counts, the search for
+  // changes, the storing of a pass's nodes, the recording of what a pass asked), packed into the
+  // record's first lines: a tree built afresh is walked several times while it no longer fits in
+  // the cache, and each walk then costs the lines it touches of every descriptor.
   std::vector<NodeDescriptor> children;
   NodeChange change = NodeChange::Relayout;
   // Whether the node is laid out again for a change of its own (its values, or which children it
@@ -45,38 +49,33 @@ struct NodeDescriptor {
   // node as it is now: every write to the stored node clears it, and the next copy of the roots
   // over those handed out copies only down the paths where it is clear.
   bool stored_handed_out = false;
+  // Whether the last build found the subtree with the shape (each node's child count, in pre-order)
+  // it had in the build before, each node in its place under the same identity.
+  bool same_shape = false;
   // Nonzero when the whole subtree was found settled (`settled_unchanged`): how many nodes it
   // holds. Only a build makes a node changed again, and it builds every ancestor of a node it
   // builds, each of which it clears this for: a settled subtree is skipped whole by the walks
   // that look for changes.
   std::uint32_t settled_nodes = 0;
-  // Whether the last build found the subtree with the shape (each node's child count, in pre-order)
-  // it had in the build before, each node in its place under the same identity.
-  bool same_shape = false;
   // Whether no two children have the same path, as the last build found: a next list equal to it
   // path for path has none either.
   bool children_paths_unique = false;
-  ScopeNumbers scope{0, 0};
-  // What the descriptor was last built from, when the build kept the projection's sources: a
-  // pending projected node of the same identity and source takes this subtree whole.
-  std::optional<ProjectedSource> source;
-  std::string path;
-  // The node's element with no children (the children are described by `children`).
-  Element element{ElementKind{ElementKind::Box{}}};
+  // False once the list `asked` stopped being known to hold every constraint (it would have grown
+  // past its bound): the node then never answers as before.
+  bool asked_known = true;
+  // False when the build found no element of the subtree, itself included, laid apart from its
+  // parent's flow (a Cover): the pass then places none after laying the subtree out, and skips the
+  // walk that looks for them. True until a build has looked.
+  bool may_hold_cover = true;
   // The node the last layout left here; below a stored parent, the node at its place in the
   // parent's (see `LayoutNodeHolder`).
   LayoutNodeHolder cached_node;
-  std::uint64_t layout_hash = 0;
-  std::uint64_t style_hash = 0;
-  // The style entries' parts of both hashes and the style they were taken from.
-  struct HashedStyle {
-    Style style;
-    StyleSignatureParts parts;
-  };
-  std::optional<HashedStyle> hashed_style;
+  // The pass that last laid this subtree out from here, while nothing below has been laid out or
+  // restyled apart from it since.
+  std::shared_ptr<const RetainedPass> retained;
+  std::optional<LayoutConstraint> constraint;
   float origin_x = 0.0f;
   float origin_y = 0.0f;
-  std::optional<LayoutConstraint> constraint;
   // What the last pass over the parent asked of this node: each constraint, with what the parent
   // reads of the answer (the box around the origin, the baseline, whether it collapsed).
   struct Asked {
@@ -87,20 +86,42 @@ struct NodeDescriptor {
   };
   // Read and written like a vector. A pass asks few constraints of one child (a flex row's pair of
   // passes under its parent's two asks four): those are held in place, so recording them takes no
-  // allocation for every node a pass lays out.
+  // allocation for every node a pass lays out. The rare longer list is held apart, by a handle the
+  // size of a pointer, so that the room of a list never used stays out of every descriptor.
   class AskedList {
    public:
     static constexpr std::size_t kInPlace = 4;
     AskedList() {}
-    Asked* begin() { return size_ <= kInPlace ? slots_.items.data() : more_.data(); }
+    AskedList(const AskedList& other) : size_(other.size_) {
+      if (size_ > kInPlace) {
+        more_ = std::make_unique<std::vector<Asked>>(*other.more_);
+      } else {
+        std::copy_n(other.slots_.items.data(), size_, slots_.items.data());
+      }
+    }
+    AskedList(AskedList&& other) noexcept : more_(std::move(other.more_)), size_(std::exchange(other.size_, 0)) {
+      if (size_ <= kInPlace) std::copy_n(other.slots_.items.data(), size_, slots_.items.data());
+    }
+    AskedList& operator=(const AskedList& other) {
+      if (this != &other) *this = AskedList(other);
+      return *this;
+    }
+    AskedList& operator=(AskedList&& other) noexcept {
+      if (this == &other) return *this;
+      size_ = std::exchange(other.size_, 0);
+      more_ = std::move(other.more_);
+      if (size_ <= kInPlace) std::copy_n(other.slots_.items.data(), size_, slots_.items.data());
+      return *this;
+    }
+    Asked* begin() { return size_ <= kInPlace ? slots_.items.data() : more_->data(); }
     Asked* end() { return begin() + size_; }
-    const Asked* begin() const { return size_ <= kInPlace ? slots_.items.data() : more_.data(); }
+    const Asked* begin() const { return size_ <= kInPlace ? slots_.items.data() : more_->data(); }
     const Asked* end() const { return begin() + size_; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void clear() {
       size_ = 0;
-      more_.clear();
+      more_.reset();
     }
     void push_back(const Asked& asked) {
       if (size_ < kInPlace) {
@@ -108,8 +129,13 @@ struct NodeDescriptor {
         return;
       }
       // Past the room in place, every entry moves to the list, which then holds them all.
-      if (size_ == kInPlace) more_.assign(slots_.items.begin(), slots_.items.end());
-      more_.push_back(asked);
+      if (size_ == kInPlace) {
+        auto more = std::make_unique<std::vector<Asked>>(slots_.items.begin(), slots_.items.end());
+        more->push_back(asked);
+        more_ = std::move(more);
+      } else {
+        more_->push_back(asked);
+      }
       ++size_;
     }
 
@@ -119,17 +145,28 @@ struct NodeDescriptor {
       Slots() {}
       std::array<Asked, kInPlace> items;
     };
+    // Every entry, once there are more than fit in place; beside the count, which says which
+    // holds them.
+    std::unique_ptr<std::vector<Asked>> more_;
+    std::uint32_t size_ = 0;
     Slots slots_;
-    std::vector<Asked> more_;
-    std::size_t size_ = 0;
   };
   AskedList asked;
-  // False once the list stopped being known to hold every constraint (it would have grown past
-  // its bound): the node then never answers as before.
-  bool asked_known = true;
-  // The pass that last laid this subtree out from here, while nothing below has been laid out or
-  // restyled apart from it since.
-  std::shared_ptr<const RetainedPass> retained;
+  ScopeNumbers scope{0, 0};
+  std::string path;
+  std::uint64_t layout_hash = 0;
+  std::uint64_t style_hash = 0;
+  // What the descriptor was last built from, when the build kept the projection's sources: a
+  // pending projected node of the same identity and source takes this subtree whole.
+  std::optional<ProjectedSource> source;
+  // The style entries' parts of both hashes and the style they were taken from.
+  struct HashedStyle {
+    Style style;
+    StyleSignatureParts parts;
+  };
+  std::optional<HashedStyle> hashed_style;
+  // The node's element with no children (the children are described by `children`).
+  Element element{ElementKind{ElementKind::Box{}}};
 
   // The new descriptor of `node`, reusing `previous` when it has the node's identity.
   static NodeDescriptor build(std::optional<NodeDescriptor> previous, const ProjectedNode& node);

@@ -197,13 +197,18 @@ LayoutNode layout_root(const Element& element, LayoutConstraint constraint, floa
 }
 
 LayoutNode layout_root_in(LayoutCache& cache, const Element& element, LayoutConstraint constraint, float x, float y) {
+  LayoutNode node = layout_root_without_covers_in(cache, element, constraint, x, y);
+  place_cover_children(element, node, ViewportRect{x, y, x + constraint.max_width, y + constraint.max_height});
+  return node;
+}
+
+LayoutNode layout_root_without_covers_in(LayoutCache& cache, const Element& element, LayoutConstraint constraint,
+                                         float x, float y) {
   // The process's one default theme rather than a new one each pass: the nodes a pass keeps for the
   // next are keyed by the theme's identity, and a new default would never match them.
   const ThemeHandle theme = element.style.theme() ? element.style.theme() : theme::current_theme();
   // Nothing asks this cache for the root again: a pass reads its entries for the elements below it.
-  LayoutNode node = layout_dispatch_unstored(element, element.style, theme, cache, constraint, x, y);
-  place_cover_children(element, node, ViewportRect{x, y, x + constraint.max_width, y + constraint.max_height});
-  return node;
+  return layout_dispatch_unstored(element, element.style, theme, cache, constraint, x, y);
 }
 
 void place_cover_children(const Element& element, LayoutNode& node, const ViewportRect& containing) {
@@ -360,14 +365,13 @@ void number_fresh_subtree(LayoutDependencyGraph& graph, std::uint64_t& next_id, 
   }
 }
 
-// Whether every id the subtree would take is above each id either map holds and below the
-// saturation point.
-bool takes_fresh_ids(const LayoutDependencyGraph& graph, std::uint64_t next_id, const NodeDescriptor& descriptor) {
+// Whether every id the subtree of `count` nodes would take is above each id either map holds and
+// below the saturation point.
+bool takes_fresh_ids(const LayoutDependencyGraph& graph, std::uint64_t next_id, std::uint32_t count) {
   if (next_id == 0) return false;
   if (!graph.dependents.empty() && graph.dependents.rbegin()->first >= next_id) return false;
   if (!graph.dependencies.empty() && graph.dependencies.rbegin()->first >= next_id) return false;
   // A count held at its saturation point says only that the subtree is at least that large.
-  const std::uint32_t count = count_descriptor_nodes(descriptor);
   return count != std::numeric_limits<std::uint32_t>::max() && count < std::numeric_limits<std::uint64_t>::max() - next_id;
 }
 
@@ -387,11 +391,15 @@ std::uint64_t add_dependency_edges_one_by_one(LayoutDependencyGraph& graph, std:
 
 std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& next_id,
                                    const NodeDescriptor& descriptor) {
+  return add_dependency_edges(graph, next_id, descriptor, count_descriptor_nodes(descriptor));
+}
+
+std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& next_id,
+                                   const NodeDescriptor& descriptor, std::uint32_t nodes) {
   const std::uint64_t id = next_id;
-  if (takes_fresh_ids(graph, next_id, descriptor)) {
+  if (nodes != 0 && takes_fresh_ids(graph, next_id, nodes)) {
     // Every node but the subtree's root takes one entry of `dependencies`.
-    const std::uint32_t count = count_descriptor_nodes(descriptor);
-    graph.dependencies.reserve(graph.dependencies.size() + count - 1);
+    graph.dependencies.reserve(graph.dependencies.size() + nodes - 1);
     number_fresh_subtree(graph, next_id, descriptor, 0);
     return id;
   }

@@ -152,6 +152,10 @@ bool layout_keys_match(const SharedText& a, const SharedText& b);
 LayoutNode layout_root(const Element& element, LayoutConstraint constraint, float x, float y);
 // The same with the caller's pass cache.
 LayoutNode layout_root_in(LayoutCache& cache, const Element& element, LayoutConstraint constraint, float x, float y);
+// The same for a tree the caller knows holds no Cover element, which would have nothing to place:
+// the tree is not walked again after the pass to look for them.
+LayoutNode layout_root_without_covers_in(LayoutCache& cache, const Element& element, LayoutConstraint constraint,
+                                         float x, float y);
 
 // Lays out the element's Cover-positioned children into the containing rectangle (the nearest
 // positioned ancestor's box), appends them to `node`'s children and orders those by z-index.
@@ -174,5 +178,9 @@ std::expected<void, std::string> add_dependency_edge(LayoutDependencyGraph& grap
 // returns the descriptor's id. Refused edges are left out.
 std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& next_id,
                                    const NodeDescriptor& descriptor);
+// The same, given the subtree's `count_descriptor_nodes`, which a build that has just walked the
+// subtree knows: the subtree is not walked again to count it.
+std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& next_id,
+                                   const NodeDescriptor& descriptor, std::uint32_t nodes);
 
 }  // namespace vesk_ui

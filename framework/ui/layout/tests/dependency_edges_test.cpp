@@ -76,4 +76,33 @@ TEST(DependencyEdges, NumberingATreeEqualsAddingItsEdgesOneByOne) {
   }
 }
 
+// A build passes the count it already took of each root; the numbering must be the one the
+// counting overload makes, the saturation check included.
+TEST(DependencyEdges, AGivenCountNumbersAsCountingDoes) {
+  struct Case {
+    const char* name;
+    std::uint64_t next_id;
+    std::vector<std::size_t> shape;
+  };
+  const std::vector<Case> cases{
+      {"a fresh graph", 1, {3, 2, 0, 0, 0, 1, 0}},
+      {"ids that saturate", kMax - 2, {3, 0, 1, 0, 0}},
+      {"ids that just fit", kMax - 6, {3, 0, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NodeDescriptor root = shaped(c.shape);
+    LayoutDependencyGraph counted;
+    LayoutDependencyGraph given;
+    std::uint64_t counted_next = c.next_id;
+    std::uint64_t given_next = c.next_id;
+    const std::uint64_t counted_id = add_dependency_edges(counted, counted_next, root);
+    const std::uint64_t given_id = add_dependency_edges(given, given_next, root, count_descriptor_nodes(root));
+    EXPECT_EQ(given_id, counted_id);
+    EXPECT_EQ(given_next, counted_next);
+    EXPECT_EQ(given.dependents, counted.dependents);
+    EXPECT_EQ(given.dependencies, counted.dependencies);
+  }
+}
+
 }  // namespace

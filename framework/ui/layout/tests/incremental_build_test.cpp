@@ -82,6 +82,72 @@ const LayoutNode& node_by_key(const SurfaceLayout& layout, std::string_view key)
   return none;
 }
 
+struct KeyedRect {
+  std::string key;
+  LaidRect rect;
+  bool operator==(const KeyedRect&) const = default;
+};
+void collect_keyed_rects(const LayoutNode& node, std::vector<KeyedRect>& out) {
+  out.push_back({std::string(text_of(node.key)), {node.x0, node.y0, node.x1, node.y1}});
+  for (const LayoutNode& child : node.children) collect_keyed_rects(child, out);
+}
+std::vector<KeyedRect> keyed_rects(const std::vector<LayoutNode>& roots) {
+  std::vector<KeyedRect> out;
+  for (const LayoutNode& root : roots) collect_keyed_rects(root, out);
+  return out;
+}
+
+Element cover_box(std::string name) {
+  BoxStyle style;
+  style.position = PositionMode::Cover;
+  return with<61>(box(std::move(name)), style);
+}
+
+// A build skips looking for Cover elements in a subtree its descriptors found none in: a cover
+// appearing in such a subtree, fresh or in a tree built before, deep or under the root, is placed
+// as a whole layout of the tree places it, and one gone leaves nothing behind.
+TEST(BuildSurfaceLayout, CoversArePlacedWhereverTheyAppear) {
+  struct Frame {
+    const char* name;
+    bool deep_cover;
+    bool root_cover;
+    float f1_width;
+  };
+  const Frame frames[] = {
+      {"no cover", false, false, 30.0f},
+      {"a cover deep in a subtree that had none", true, false, 30.0f},
+      {"a change beside the cover", true, false, 50.0f},
+      {"the cover gone", false, false, 50.0f},
+      {"a cover under the root", false, true, 50.0f},
+      {"both", true, true, 30.0f},
+  };
+  const auto make = [](const Frame& frame) {
+    std::vector<Element> inner_children;
+    if (frame.deep_cover) inner_children.push_back(cover_box("veil"));
+    BoxStyle positioned;
+    positioned.position = PositionMode::Relative;
+    std::vector<Element> children =
+        kids(row("r", kids(sized_element(box("f1"), frame.f1_width, 10), sized_element(box("f2"), 40, 10))),
+             with<61>(sized_element(box("card", kids(box("inner", std::move(inner_children)))), 120, 60), positioned));
+    if (frame.root_cover) children.push_back(cover_box("shade"));
+    return box("root", std::move(children));
+  };
+  const ViewportRect viewport{0.0f, 0.0f, kWindow.max_width, kWindow.max_height};
+  SurfaceLayoutState state;
+  std::uint64_t generation = 1;
+  for (const Frame& frame : frames) {
+    SCOPED_TRACE(frame.name);
+    const std::vector<KeyedRect> expected =
+        keyed_rects(layout_surface_roots(make(frame), kWindow, viewport, 0.0f, 0.0f).roots.nodes());
+    EXPECT_EQ(expected.size(), 6u + (frame.deep_cover ? 1u : 0u) + (frame.root_cover ? 1u : 0u));
+    EXPECT_EQ(keyed_rects(build_surface_layout(state, make(frame), kWindow, generation++).roots.nodes()), expected)
+        << "built over the frame before";
+    SurfaceLayoutState fresh;
+    EXPECT_EQ(keyed_rects(build_surface_layout(fresh, make(frame), kWindow, 1).roots.nodes()), expected)
+        << "built afresh";
+  }
+}
+
 TEST(BuildSurfaceLayout, FirstAndUnchangedBuilds) {
   SurfaceLayoutState state;
   const SurfaceLayout first = build_surface_layout(state, tree(), kWindow, 1);

@@ -246,6 +246,75 @@ TEST(NodeDescriptor, CountsSaturate) {
   EXPECT_EQ(count_relayout_nodes(5, built), 7u);
 }
 
+// The baselines of the list's entries, in order: each entry pushed is told apart by its baseline.
+std::vector<float> baselines(const NodeDescriptor::AskedList& list) {
+  std::vector<float> out;
+  for (const NodeDescriptor::Asked& asked : list) out.push_back(asked.baseline);
+  return out;
+}
+
+NodeDescriptor::AskedList asked_list(std::size_t count, float first) {
+  NodeDescriptor::AskedList list;
+  for (std::size_t i = 0; i < count; ++i) {
+    NodeDescriptor::Asked asked;
+    asked.constraint = LayoutConstraint{0.0f, static_cast<float>(i), 0.0f, 1.0f};
+    asked.baseline = first + static_cast<float>(i);
+    list.push_back(asked);
+  }
+  return list;
+}
+
+std::vector<float> counting(std::size_t count, float first) {
+  std::vector<float> out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(first + static_cast<float>(i));
+  return out;
+}
+
+// Lists held in place, at the room's edge and past it (held apart): every copy and move keeps the
+// entries in order, over a list held either way, and a cleared list starts in place again.
+TEST(NodeDescriptor, AskedListsKeepTheirEntriesThroughCopiesAndMoves) {
+  constexpr std::size_t kRoom = NodeDescriptor::AskedList::kInPlace;
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, kRoom, kRoom + 1, 2 * kRoom}) {
+    for (const std::size_t over : {std::size_t{2}, kRoom + 2}) {
+      SCOPED_TRACE(::testing::Message() << count << " entries, assigned over " << over);
+      const std::vector<float> expected = counting(count, 10.0f);
+      const NodeDescriptor::AskedList list = asked_list(count, 10.0f);
+      EXPECT_EQ(list.size(), count);
+      EXPECT_EQ(list.empty(), count == 0);
+      EXPECT_EQ(baselines(list), expected);
+
+      NodeDescriptor::AskedList copied(list);
+      EXPECT_EQ(baselines(copied), expected);
+      NodeDescriptor::AskedList assigned = asked_list(over, 50.0f);
+      assigned = list;
+      EXPECT_EQ(baselines(assigned), expected);
+      EXPECT_EQ(baselines(list), expected) << "the source is left as it was";
+
+      NodeDescriptor::AskedList moved(std::move(copied));
+      EXPECT_EQ(baselines(moved), expected);
+      NodeDescriptor::AskedList move_assigned = asked_list(over, 50.0f);
+      move_assigned = std::move(assigned);
+      EXPECT_EQ(baselines(move_assigned), expected);
+
+      // A copy is its own: growing it leaves the source alone.
+      NodeDescriptor::AskedList grown(list);
+      NodeDescriptor::Asked extra;
+      extra.baseline = 99.0f;
+      grown.push_back(extra);
+      std::vector<float> grown_expected = expected;
+      grown_expected.push_back(99.0f);
+      EXPECT_EQ(baselines(grown), grown_expected);
+      EXPECT_EQ(baselines(list), expected);
+
+      move_assigned.clear();
+      EXPECT_TRUE(move_assigned.empty());
+      EXPECT_EQ(baselines(move_assigned), std::vector<float>{});
+      move_assigned.push_back(extra);
+      EXPECT_EQ(baselines(move_assigned), std::vector<float>{99.0f});
+    }
+  }
+}
+
 TEST(DescriptorMap, KeysAreTheIdentityAsText) {
   std::vector<NodeDescriptor> descriptors;
   descriptors.push_back(build_fresh(box("first")));
