@@ -158,6 +158,22 @@ TEST(Transitions, NestedListsBehaveAsWholeFrames) {
   EXPECT_EQ(pixel_at(leftover, 1, 0), kBluePixel);
 }
 
+TEST(Transitions, AShadowEndingASceneIsDrawnWholeUnderTheFillAfterTheTransition) {
+  // The fill after the transition draws onto the frame, not into the scene's buffer, and the push
+  // moves the scene out from under it: the scene's shadow must not leave the fill's pixels to it.
+  // Against the same frame with an empty fill after the transition.
+  const std::vector<PaintOp> scene{PaintOp::Elevation{6, 5, 20, 16, 4, 1, 6, 0, {0.1f, 0.0f, 0.2f, 0.6f}}};
+  const auto draw = [&](bool apart) {
+    SoftwareCanvas canvas = testing::filled(40, 40, {200, 210, 220, 255});
+    std::vector<PaintOp> ops{PaintOp::transition(transition({TransitionMode::Push{0, 0}}, 0.5f, scene, scene))};
+    if (apart) ops.push_back(PaintOp::FillRect{10, 10, 0, 0, 0, kRed});
+    ops.push_back(PaintOp::FillRect{6, 5, 20, 16, 4, kRed});
+    canvas.draw_ops(ops);
+    return canvas.pixels;
+  };
+  EXPECT_EQ(draw(false), draw(true));
+}
+
 // A canvas of 48 x 32 with something on it, so composites meet varied pixels below.
 SoftwareCanvas painted_canvas() {
   SoftwareCanvas canvas = testing::filled(48, 32, {40, 90, 140, 200});
