@@ -44,6 +44,7 @@ TEST(SpanFills, RoundedRectSpansAreThePixelCentresInsideTheShape) {
       {-20.0f, 4.5f, 90.0f, 27.0f, 6.0f, std::nullopt},  // wider than the target on both sides
       {1.5f, 0.5f, 47.0f, 35.0f, 12.25f, PixelRect{20, 5, 30, 20}},  // clipped to start in the straight middle
       {0.25f, 2.0f, 49.5f, 12.0f, 6.0f, std::nullopt},  // rounded ends meeting: no straight rows
+      {0.1f, 2.0f, 1.05f, 20.0f, 3.0f, PixelRect{1, 0, 10, 36}},  // clipped to the one column right of every centre
   };
   constexpr std::uint32_t kW = 50, kH = 36;
   std::vector<std::uint8_t> buffer(std::size_t{kW} * kH * 4);
