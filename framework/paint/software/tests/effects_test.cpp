@@ -59,7 +59,8 @@ TEST(Shadows, InsideOverThePlainBackgroundGivesThePixelsOfTheGeneralBlend) {
   // eight at a time; the others blend one by one. With the top half of the canvas another colour
   // the background is that colour, so the bottom half's pixels all blend one by one: they must
   // come out as over the plain canvas. Odd sizes and offsets (runs cut at every length), a shadow
-  // cut by the canvas, translucent and opaque colours, and foreign pixels amid the inside.
+  // cut by the canvas, translucent and opaque colours, and foreign pixels amid the inside. With a
+  // clear stripe down the left the first pixel met is clear, and the background with it.
   struct Case {
     PaintOp::Elevation shadow;
   };
@@ -69,23 +70,25 @@ TEST(Shadows, InsideOverThePlainBackgroundGivesThePixelsOfTheGeneralBlend) {
                         {{9, 6, 17, 21, 2, 1, 0, 2, {0, 0, 0, 0.8f}}},
                         // faint: the soft edge's lowest mask bytes come to no alpha at all
                         {{3, 2, 40, 30, 6, 1, 8, 0, {0.1f, 0.2f, 0.3f, 0.02f}}}};
-  const testing::Pixel plain{200, 210, 220, 255}, other{30, 60, 90, 255}, foreign{120, 10, 70, 200};
+  const testing::Pixel plain{200, 210, 220, 255}, other{30, 60, 90, 255}, foreign{120, 10, 70, 200}, clear{0, 0, 0, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.shadow.x << ", " << c.shadow.y << " " << c.shadow.w << " x " << c.shadow.h);
-    const auto canvas = [&](bool top_other) {
-      SoftwareCanvas target = testing::filled(51, 44, plain);
-      for (std::uint32_t y = 0; y < target.height; ++y) {
-        for (std::uint32_t x = 0; x < target.width; ++x) {
-          const bool top = top_other && y < 22;
-          const bool odd_one = y >= 22 && (x * 7 + y * 3) % 29 == 0;
-          const testing::Pixel p = top ? other : odd_one ? foreign : plain;
-          std::memcpy(target.pixels.data() + (std::size_t{y} * target.width + x) * 4, p.data(), 4);
+    for (const bool stripe : {false, true}) {
+      const auto canvas = [&](bool top_other) {
+        SoftwareCanvas target = testing::filled(51, 44, plain);
+        for (std::uint32_t y = 0; y < target.height; ++y) {
+          for (std::uint32_t x = 0; x < target.width; ++x) {
+            const bool top = top_other && y < 22;
+            const bool odd_one = y >= 22 && (x * 7 + y * 3) % 29 == 0;
+            const testing::Pixel p = stripe && x < 8 ? clear : top ? other : odd_one ? foreign : plain;
+            std::memcpy(target.pixels.data() + (std::size_t{y} * target.width + x) * 4, p.data(), 4);
+          }
         }
-      }
-      target.draw_ops(std::vector<PaintOp>{c.shadow});
-      return std::vector<std::uint8_t>(target.pixels.begin() + 22 * 51 * 4, target.pixels.end());
-    };
-    EXPECT_EQ(canvas(false), canvas(true));
+        target.draw_ops(std::vector<PaintOp>{c.shadow});
+        return std::vector<std::uint8_t>(target.pixels.begin() + 22 * 51 * 4, target.pixels.end());
+      };
+      EXPECT_EQ(canvas(false), canvas(true)) << (stripe ? "clear stripe" : "");
+    }
   }
 }
 
