@@ -207,6 +207,51 @@ TYPED_TEST(ColumnScripts, FlushPendingMaterialisesEveryPendingChunk) {
   EXPECT_EQ(column.chunk_states()[1], (ChunkState{50, 0}));
 }
 
+// A chunk emptied while it held a mark keeps nothing of it when a row opens it again, by an append
+// or a move, with or without marks left in the column (a flush passes over the emptied chunk).
+TYPED_TEST(ColumnScripts, AChunkOpenedAgainStartsWithoutTheMarkItWasEmptiedWith) {
+  struct Case {
+    const char* name;
+    bool flushed;
+    bool moved_in;
+  };
+  for (const Case c : {Case{"append, marks left", false, false}, Case{"append, flushed", true, false},
+                       Case{"move in, marks left", false, true}, Case{"move in, flushed", true, true}}) {
+    SCOPED_TRACE(c.name);
+    TypeParam store;
+    auto& column = store.column();
+    for (int i = 0; i < 257; ++i) store.push(100, 100, 100);
+    column.set_chunk_state_for_testing(1, {900, 1});
+    column.swap_remove(256, 1000);
+    if (c.flushed) column.flush_pending(1000);
+    TypeParam other;
+    other.push(300, 400, 1000);
+    if (c.moved_in) {
+      other.column().move_row(0, column, 1000);
+    } else {
+      store.push(300, 400, 1000);
+    }
+    ASSERT_EQ(column.chunk_states().size(), 2u);
+    EXPECT_EQ(column.chunk_states()[1], (ChunkState{0, 0}));
+    EXPECT_EQ(column.chunk_added_max()[1], 300u);
+    EXPECT_EQ(column.chunk_changed_max()[1], 1000u);
+    EXPECT_EQ(column.changed_tick_at(256, 1000), 400u);
+  }
+}
+
+// Growing carries the entries of a chunk not yet full: its mark and its maxima.
+TYPED_TEST(ColumnScripts, GrowingKeepsTheMarkAndMaximaOfAPartlyFilledChunk) {
+  auto& column = this->store.column();
+  this->fill(8, 500, 500, 500);
+  column.set_chunk_state_for_testing(0, {900, 1});
+  // The ninth row grows the column, then flushes the chunk's mark before it lands.
+  this->store.push(100, 100, 1000);
+  EXPECT_EQ(column.chunk_states()[0], (ChunkState{900, 0}));
+  EXPECT_EQ(column.changed_ticks()[0], 900u);
+  EXPECT_EQ(column.changed_ticks()[8], 100u);
+  EXPECT_EQ(column.chunk_added_max()[0], 500u);
+}
+
 // The tick arrays of a column without chunk marks, kept by the plain rule: every append and every
 // row moved into a hole merges its ticks into its chunk's maxima with newer_tick, an append sets
 // the changed maximum to `now`, and an overwrite stores its tick into both.
