@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <expected>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -57,6 +58,9 @@ using Slots = std::unique_ptr<T[], SlotsRelease<T>>;
 
 template <class T>
 Slots<T> make_slots(std::uint64_t count) {
+  // Refused as new T[count] refuses it: the bytes worked out by wrapping round would be a small
+  // allocation that the slots are then constructed far past.
+  if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
   struct BytesRelease {
     void operator()(void* bytes) const { ::operator delete(bytes, std::align_val_t{kSlotAlign<T>}); }
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -272,6 +273,13 @@ TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
 // which past 2^63 would not fit in a position.
 TEST(SpscRingDeathTest, ACapacityPastTwoToTheSixtySecondIsMisuse) {
   EXPECT_DEATH(make_spsc_ring<int>((std::uint64_t{1} << 62) + 1), "vesk_audio::SpscRing: capacity too large");
+}
+
+// Under the limit, a capacity may still need more bytes of slots than a size counts: the ring is
+// then refused as an allocation too large, as one the memory cannot hold would be.
+TEST(SpscRingTest, SlotsWhoseBytesOverflowASizeAreABadAllocation) {
+  EXPECT_THROW(make_spsc_ring<std::uint32_t>(std::uint64_t{1} << 62), std::bad_alloc);
+  EXPECT_THROW(make_spsc_ring<WideItem>((std::uint64_t{1} << 59) + 1), std::bad_alloc);
 }
 
 // Ten million items keep this a real two-thread stress, in the sanitizer builds too: the ring's
