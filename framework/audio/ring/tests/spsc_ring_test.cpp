@@ -265,6 +265,19 @@ TEST(SpscRingDeathTest, AnEndUsedAfterItWasMovedFromIsMisuse) {
   EXPECT_DEATH((void)consumer.pop(), "vesk_audio::SpscRing: consumer used after it was moved from");
 }
 
+// Moved from by assignment, into ends that held a ring of their own, the same: the ends assigned
+// from are caught, and the ring the others let go of is freed (a leak under the sanitizer build).
+TEST(SpscRingDeathTest, AnEndUsedAfterItWasAssignedFromIsMisuse) {
+  auto [producer, consumer] = make_spsc_ring<std::uint64_t>(16);
+  for (std::uint64_t v = 0; v < 3; ++v) ASSERT_TRUE(producer.push(v).has_value());
+  ASSERT_TRUE(consumer.pop().has_value());
+  auto [new_producer, new_consumer] = make_spsc_ring<std::uint64_t>(4);
+  new_producer = std::move(producer);
+  new_consumer = std::move(consumer);
+  EXPECT_DEATH((void)producer.push(3), "vesk_audio::SpscRing: producer used after it was moved from");
+  EXPECT_DEATH((void)consumer.pop(), "vesk_audio::SpscRing: consumer used after it was moved from");
+}
+
 TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
   EXPECT_DEATH(make_spsc_ring<int>(0), "vesk_audio::SpscRing: capacity must be at least 1");
 }
