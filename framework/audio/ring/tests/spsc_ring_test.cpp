@@ -335,5 +335,25 @@ TEST(SpscRingTest, ItemsPassInOrderBetweenTwoThreads) {
   EXPECT_FALSE(consumer.pop().has_value());
 }
 
+// A consumer that only pops gives slots back by its pops alone, so each must publish its reads of
+// them (the copies taken ahead included) before the producer may write there again; a chunk
+// release between them would publish them for it, which is why this is a test of its own.
+TEST(SpscRingTest, ItemsPassInOrderBetweenTwoThreadsByPopsAlone) {
+  constexpr std::uint64_t kPopped = 1'000'000;
+  auto [producer, consumer] = make_spsc_ring<std::uint64_t>(100);
+  std::thread writer([&producer] {
+    for (std::uint64_t next = 0; next < kPopped;) {
+      if (producer.push(next)) ++next;
+    }
+  });
+  std::uint64_t expected = 0;
+  std::uint64_t out_of_order = 0;
+  while (expected < kPopped) {
+    if (auto v = consumer.pop()) out_of_order += *v != expected++;
+  }
+  writer.join();
+  EXPECT_EQ(out_of_order, 0u);
+}
+
 }  // namespace
 }  // namespace vesk_audio
