@@ -291,15 +291,7 @@ class ColumnTicks : public ErasedColumn {
       to_chunk.changed = now;
     }
     to_ticks[to_row] = moved;
-    if (row != last) {
-      prefetch_below(ticks, last);
-      const TickPair filling = ticks[last];
-      TickPair& chunk = chunk_max_[row / CHUNK_ROWS];
-      raise_maximum(chunk.added, filling.added, now);
-      raise_maximum(chunk.changed, filling.changed, now);
-      ticks[row] = filling;
-    }
-    rows_ = last;
+    fill_from_last_in(ticks, row, last, now);
     destination.rows_ = to_row + 1;
   }
 
@@ -340,8 +332,12 @@ class ColumnTicks : public ErasedColumn {
   }
   // The swap removal of `row` without marks, `last` being the last row.
   [[gnu::always_inline]] void fill_from_last(std::size_t row, std::size_t last, Tick now) {
+    fill_from_last_in(ticks_.get(), row, last, now);
+  }
+  // fill_from_last over the tick array `rows` the caller has already read: a row move passes the
+  // one it read before the value stores, which could otherwise make it be read again.
+  [[gnu::always_inline]] void fill_from_last_in(TickPair* rows, std::size_t row, std::size_t last, Tick now) {
     if (row != last) {
-      TickPair* const rows = ticks_.get();
       prefetch_below(rows, last);
       const TickPair ticks = rows[last];
       TickPair& maxima = chunk_max_[row / CHUNK_ROWS];
