@@ -419,14 +419,17 @@ class Column final : public ColumnTicks {
   static std::unique_ptr<ErasedColumn> new_boxed() { return std::make_unique<Column>(); }
 
   Column() : ColumnTicks(vesk::type_identity<Column>(), sizeof(T), alignof(T), std::is_trivially_copyable_v<T>) {}
+  // A trivially copyable type's values were copied as bytes by ColumnTicks; any other's here.
   Column(const Column& other) : ColumnTicks(other) {
-    T* const to = values();
-    std::size_t copied = 0;
-    try {
-      for (; copied < rows_; ++copied) std::construct_at(to + copied, other.values()[copied]);
-    } catch (...) {
-      std::destroy_n(to, copied);
-      throw;
+    if constexpr (!std::is_trivially_copyable_v<T>) {
+      T* const to = values();
+      std::size_t copied = 0;
+      try {
+        for (; copied < rows_; ++copied) std::construct_at(to + copied, other.values()[copied]);
+      } catch (...) {
+        std::destroy_n(to, copied);
+        throw;
+      }
     }
   }
   Column& operator=(const Column&) = delete;
