@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/XKBlib.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -18,6 +17,7 @@
 #include "framework/app/shell_x11/x11_input_method.h"
 #include "framework/platform/linux/x11_property.h"
 #include "framework/platform/linux/x11_errors.h"
+#include "framework/platform/linux/x11_xinput.h"
 
 namespace vesk_app::x11_shell {
 
@@ -69,17 +69,12 @@ std::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(c
 }
 
 void X11Connection::query_xinput() {
-  int opcode = 0;
-  int first_event = 0;
-  int first_error = 0;
-  if (XQueryExtension(display_, "XInputExtension", &opcode, &first_event, &first_error) == False) return;
   // Asked once, for the newest version the shell uses: a client's version is fixed by its first
   // query. The server answers with the version it speaks, which may be older.
-  int major = 2;
-  int minor = 2;
-  if (XIQueryVersion(display_, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1)) return;
-  xinput_opcode_ = opcode;
-  xinput_touches_ = major > 2 || minor >= 2;
+  const auto xinput = vesk_platform::x11::query_xinput2(display_, 2, 2);
+  if (!xinput || (xinput->major == 2 && xinput->minor < 1)) return;
+  xinput_opcode_ = xinput->opcode;
+  xinput_touches_ = xinput->major > 2 || xinput->minor >= 2;
 }
 
 X11Connection::~X11Connection() {

@@ -1,7 +1,6 @@
 #include "framework/platform/linux/permission_probes.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 
 #include <cstdlib>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "framework/platform/linux/session_bus.h"
 #include "framework/platform/linux/settings_programs.h"
 #include "framework/platform/linux/x11_errors.h"
+#include "framework/platform/linux/x11_xinput.h"
 
 namespace vesk_platform {
 
@@ -80,14 +80,7 @@ PermissionState DesktopPermissionProbes::input_monitoring() {
   std::atomic<bool> lost{false};
   std::unique_ptr<Display, DisplayClose> display(x11::open_display(*session.x11_display, lost));
   if (!display) return PermissionState::Denied;
-  int opcode = 0;
-  int event = 0;
-  int error = 0;
-  if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error)) return PermissionState::Denied;
-  int major = 2;
-  int minor = 0;
-  return XIQueryVersion(display.get(), &major, &minor) == Success && major >= 2 ? PermissionState::Granted
-                                                                               : PermissionState::Denied;
+  return x11::query_xinput2(display.get(), 2, 0) ? PermissionState::Granted : PermissionState::Denied;
 }
 
 std::optional<PermissionState> DesktopPermissionProbes::media_authorization(Permission permission) {

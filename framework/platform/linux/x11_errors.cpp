@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <map>
 #include <mutex>
 #include <set>
@@ -46,7 +47,26 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-int on_connection_lost(Display* display) {
+// Set while this thread is inside XOpenDisplay. Xlib gives a connection its own exit handler only
+// once XOpenDisplay has returned it, so a server that goes away while XOpenDisplay still talks
+// to it reaches Xlib's default handler, which ends the process (running static destructors
+// under the other threads). The handler jumps back to `open_display` instead.
+thread_local std::jmp_buf* t_opening = nullptr;
+
+// A connection whose server is gone only has its socket closed: XCloseDisplay would first sync
+// with a server that is gone, and after a logout has been seen to block there for ever. The
+// structure stays allocated, as freeing it is XCloseDisplay's work: a few kilobytes once a
+// display is gone. It is kept in a list so that it stays reachable until the process ends, never
+// destroyed, so that it still holds them when a leak checker looks at exit.
+void abandon(Display* display) {
+  static auto* abandoned_mutex = new std::mutex;
+  static auto* abandoned = new std::vector<Display*>;
+  ::close(ConnectionNumber(display));
+  std::lock_guard lock(*abandoned_mutex);
+  abandoned->push_back(display);
+}
+
+void say_lost_once(Display* display) {
   // Every connection to a server that goes away meets the loss (the shell's, the clipboard's, the
   // shortcut listener's...): one line says it for all of them.
   static std::mutex said_mutex;
@@ -54,10 +74,30 @@ int on_connection_lost(Display* display) {
   std::string name = DisplayString(display);
   {
     std::lock_guard lock(said_mutex);
-    if (!said->insert(name).second) return 0;
+    if (!said->insert(name).second) return;
   }
   vesk::diagnostic(fmt::format("vesk: the connection to the X server {} was lost", name));
+}
+
+// Nothing in this frame has a destructor for the jump to skip.
+int on_connection_lost(Display* display) {
+  say_lost_once(display);
+  if (std::jmp_buf* opening = t_opening) {
+    t_opening = nullptr;
+    abandon(display);
+    std::longjmp(*opening, 1);
+  }
   return 0;
+}
+
+// Only plain values live in this frame, as the handler may jump back into it.
+Display* open_or_abandon(const char* name) {
+  std::jmp_buf opening;
+  if (setjmp(opening) != 0) return nullptr;
+  t_opening = &opening;
+  Display* display = XOpenDisplay(name);
+  t_opening = nullptr;
+  return display;
 }
 
 }  // namespace
@@ -72,7 +112,7 @@ void install_error_handlers() {
 
 Display* open_display(const std::string& name, std::atomic<bool>& lost) {
   install_error_handlers();
-  Display* display = XOpenDisplay(name.c_str());
+  Display* display = open_or_abandon(name.c_str());
   if (display == nullptr) return nullptr;
   XSetIOErrorExitHandler(
       display, [](Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &lost);
@@ -84,14 +124,7 @@ void close_display(Display* display, const std::atomic<bool>& lost) {
   const int socket = ConnectionNumber(display);
   pollfd hung_up{socket, 0, 0};
   if (lost || (::poll(&hung_up, 1, 0) > 0 && (hung_up.revents & (POLLHUP | POLLERR)) != 0)) {
-    // The structure stays allocated, as freeing it is XCloseDisplay's work: a few kilobytes once
-    // a display is gone. It is kept in a list so that it stays reachable until the process ends.
-    // Never destroyed, so that it still holds them when a leak checker looks at exit.
-    static auto* abandoned_mutex = new std::mutex;
-    static auto* abandoned = new std::vector<Display*>;
-    ::close(socket);
-    std::lock_guard lock(*abandoned_mutex);
-    abandoned->push_back(display);
+    abandon(display);
     return;
   }
   XCloseDisplay(display);

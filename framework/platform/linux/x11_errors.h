@@ -19,7 +19,8 @@ void install_error_handlers();
 
 // Opens a connection to `name` with the handlers above; when the server goes away, `lost` turns
 // true and the process goes on (Xlib then answers every call on the connection at once, with
-// nothing). `lost` must outlive the connection. Null when the server cannot be reached.
+// nothing). `lost` must outlive the connection. Null when the server cannot be reached, also
+// when it goes away while the connection is being opened.
 Display* open_display(const std::string& name, std::atomic<bool>& lost);
 
 // Closes a connection opened by `open_display`. One that is lost, or whose server hung up without

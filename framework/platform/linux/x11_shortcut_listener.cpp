@@ -21,6 +21,7 @@
 #include "framework/platform/linux/x11_key_codes.h"
 #include "framework/platform/linux/x11_keyboard_grab.h"
 #include "framework/platform/linux/x11_own_events.h"
+#include "framework/platform/linux/x11_xinput.h"
 
 namespace vesk_platform {
 
@@ -609,12 +610,12 @@ void run_listener(X11Session session, ListenerContext context) {
     ~Closer() { x11::close_display(display, lost); }
   } closer{display, lost};
 
-  int xi_opcode = 0, event_base = 0, error_base = 0;
-  int major = 2, minor = 2;
-  if (!XQueryExtension(display, "XInputExtension", &xi_opcode, &event_base, &error_base) ||
-      XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) {
+  const auto xinput = x11::query_xinput2(display, 2, 2);
+  if (!xinput || (xinput->major == 2 && xinput->minor < 2)) {
+    if (lost) return fail(ShortcutError::failed("the connection to the X server was lost", "start"));
     return fail(ShortcutError::failed("the X server lacks XInput 2.2", "start"));
   }
+  const int xi_opcode = xinput->opcode;
   std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> mask{};
   XISetMask(mask.data(), XI_RawKeyPress);
   XISetMask(mask.data(), XI_RawKeyRelease);
