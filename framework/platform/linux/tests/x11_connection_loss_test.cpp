@@ -31,8 +31,11 @@ class X11ConnectionLoss : public ::testing::Test {
 
 TEST_F(X11ConnectionLoss, AServerGoingAwayWhileTheConnectionOpensIsADisplayThatCannotBeOpened) {
   // Xlib's default for a loss while it opens a connection ends the process; this test would
-  // then end without a result.
-  auto dying = ScriptedXServer::start([](const XRequest&) { return XAnswer::hang_up(); });
+  // then end without a result. The server goes away while Xlib waits for its first reply.
+  auto dying = ScriptedXServer::start([](const XRequest& request) {
+    const XAnswer answer = answer_core(request);
+    return answer.kind == XAnswer::Kind::Reply ? XAnswer::hang_up() : answer;
+  });
   ASSERT_NE(dying, nullptr);
   std::atomic<bool> lost{false};
   EXPECT_EQ(open_display(dying->display(), lost), nullptr);
