@@ -71,7 +71,7 @@ std::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(c
 void X11Connection::query_xinput() {
   // Asked once, for the newest version the shell uses: a client's version is fixed by its first
   // query. The server answers with the version it speaks, which may be older.
-  const auto xinput = vesk_platform::x11::query_xinput2(display_, 2, 2);
+  const auto xinput = vesk_platform::x11::query_xinput2(display_, lost_, 2, 2);
   if (!xinput || (xinput->major == 2 && xinput->minor < 1)) return;
   xinput_opcode_ = xinput->opcode;
   xinput_touches_ = xinput->major > 2 || xinput->minor >= 2;

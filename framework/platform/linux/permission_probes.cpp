@@ -80,7 +80,7 @@ PermissionState DesktopPermissionProbes::input_monitoring() {
   std::atomic<bool> lost{false};
   std::unique_ptr<Display, DisplayClose> display(x11::open_display(*session.x11_display, lost));
   if (!display) return PermissionState::Denied;
-  return x11::query_xinput2(display.get(), 2, 0) ? PermissionState::Granted : PermissionState::Denied;
+  return x11::query_xinput2(display.get(), lost, 2, 0) ? PermissionState::Granted : PermissionState::Denied;
 }
 
 std::optional<PermissionState> DesktopPermissionProbes::media_authorization(Permission permission) {

@@ -47,11 +47,17 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// Set while this thread is inside XOpenDisplay. Xlib gives a connection its own exit handler only
-// once XOpenDisplay has returned it, so a server that goes away while XOpenDisplay still talks
-// to it reaches Xlib's default handler, which ends the process (running static destructors
-// under the other threads). The handler jumps back to `open_display` instead.
-thread_local std::jmp_buf* t_opening = nullptr;
+// Where this thread goes back to when a connection it is talking to is lost. Xlib carries on
+// after a loss with replies it never got (XQueryExtension answers from an uninitialised reply,
+// and libXi builds its records from such answers), and a connection gets its own exit handler
+// only once XOpenDisplay has returned it: a loss while it opens reaches Xlib's default handler,
+// which ends the process (running static destructors under the other threads). `display` is
+// null while opening, when the connection is not known yet.
+struct LossJump {
+  std::jmp_buf* to = nullptr;
+  Display* display = nullptr;
+};
+thread_local LossJump t_loss_jump;
 
 // A connection whose server is gone only has its socket closed: XCloseDisplay would first sync
 // with a server that is gone, and after a logout has been seen to block there for ever. The
@@ -82,21 +88,23 @@ void say_lost_once(Display* display) {
 // Nothing in this frame has a destructor for the jump to skip.
 int on_connection_lost(Display* display) {
   say_lost_once(display);
-  if (std::jmp_buf* opening = t_opening) {
-    t_opening = nullptr;
-    abandon(display);
-    std::longjmp(*opening, 1);
+  const LossJump jump = t_loss_jump;
+  if (jump.to != nullptr && (jump.display == nullptr || jump.display == display)) {
+    t_loss_jump = {};
+    // A connection lost while it opens is never handed out: nobody else will close it.
+    if (jump.display == nullptr) abandon(display);
+    std::longjmp(*jump.to, 1);
   }
   return 0;
 }
 
 // Only plain values live in this frame, as the handler may jump back into it.
 Display* open_or_abandon(const char* name) {
-  std::jmp_buf opening;
-  if (setjmp(opening) != 0) return nullptr;
-  t_opening = &opening;
+  std::jmp_buf back;
+  if (setjmp(back) != 0) return nullptr;
+  t_loss_jump = {&back, nullptr};
   Display* display = XOpenDisplay(name);
-  t_opening = nullptr;
+  t_loss_jump = {};
   return display;
 }
 
@@ -128,6 +136,20 @@ void close_display(Display* display, const std::atomic<bool>& lost) {
     return;
   }
   XCloseDisplay(display);
+}
+
+bool call_unless_lost(Display* display, std::atomic<bool>& lost, void (*calls)(Display*, void*), void* data) {
+  install_error_handlers();
+  std::jmp_buf back;
+  if (setjmp(back) != 0) {
+    // The jump left before Xlib called the connection's exit handler, which marks it.
+    lost = true;
+    return false;
+  }
+  t_loss_jump = {&back, display};
+  calls(display, data);
+  t_loss_jump = {};
+  return true;
 }
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {

@@ -28,6 +28,13 @@ Display* open_display(const std::string& name, std::atomic<bool>& lost);
 // with a server that is gone, and after a logout has been seen to block there for ever.
 void close_display(Display* display, const std::atomic<bool>& lost);
 
+// Makes the Xlib calls in `calls` on `display` (on this thread), and returns false instead of
+// letting them go on when the connection is lost in the middle: after a loss Xlib and its
+// extension libraries go on with replies they never got (libXi builds its per-connection records
+// from them and crashes later). `lost` is set then. Only plain C calls may run inside `calls`,
+// with nothing that has a destructor: the loss jumps back over them.
+bool call_unless_lost(Display* display, std::atomic<bool>& lost, void (*calls)(Display*, void*), void* data);
+
 // Collects the protocol errors of one connection while it lives (on the thread using it).
 class ErrorTrap {
  public:

@@ -610,7 +610,7 @@ void run_listener(X11Session session, ListenerContext context) {
     ~Closer() { x11::close_display(display, lost); }
   } closer{display, lost};
 
-  const auto xinput = x11::query_xinput2(display, 2, 2);
+  const auto xinput = x11::query_xinput2(display, lost, 2, 2);
   if (!xinput || (xinput->major == 2 && xinput->minor < 2)) {
     if (lost) return fail(ShortcutError::failed("the connection to the X server was lost", "start"));
     return fail(ShortcutError::failed("the X server lacks XInput 2.2", "start"));

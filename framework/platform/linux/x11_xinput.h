@@ -1,6 +1,7 @@
 #pragma once
-// XInput 2 on one connection, asked for in the one order that survives the server going away
-// halfway through.
+// XInput 2 on one connection, asked for so that a server going away halfway through leaves no
+// half-built record behind in libXi.
+#include <atomic>
 #include <optional>
 
 // Xlib's own header defines macros such as None and Bool; callers include it where they need it.
@@ -15,8 +16,8 @@ struct XInputVersion {
 };
 
 // Tells the server this client speaks XInput `major`.`minor` and gives the version both speak,
-// or nullopt when the server has no XInput 2 or the connection is lost while asking. A client's
-// version is fixed by its first query, so a connection asks once.
-std::optional<XInputVersion> query_xinput2(Display* display, int major, int minor);
+// or nullopt when the server has no XInput 2 or the connection is lost while asking (`lost` is
+// set then). A client's version is fixed by its first query, so a connection asks once.
+std::optional<XInputVersion> query_xinput2(Display* display, std::atomic<bool>& lost, int major, int minor);
 
 }  // namespace vesk_platform::x11

@@ -31,10 +31,12 @@ class X11ConnectionLoss : public ::testing::Test {
 
 TEST_F(X11ConnectionLoss, AServerGoingAwayWhileTheConnectionOpensIsADisplayThatCannotBeOpened) {
   // Xlib's default for a loss while it opens a connection ends the process; this test would
-  // then end without a result. The server goes away while Xlib waits for its first reply.
+  // then end without a result. The server goes away while Xlib waits for the root window's
+  // resources, once the screens' graphics contexts are made: a loss inside XCreateGC would leave
+  // that one unreachable, which the leak checker reports.
   auto dying = ScriptedXServer::start([](const XRequest& request) {
-    const XAnswer answer = answer_core(request);
-    return answer.kind == XAnswer::Kind::Reply ? XAnswer::hang_up() : answer;
+    constexpr std::uint8_t kGetProperty = 20;
+    return request.opcode == kGetProperty ? XAnswer::hang_up() : answer_core(request);
   });
   ASSERT_NE(dying, nullptr);
   std::atomic<bool> lost{false};
@@ -52,21 +54,14 @@ TEST_F(X11ConnectionLoss, AServerGoingAwayWhileTheConnectionOpensIsADisplayThatC
   close_display(display, healthy_lost);
 }
 
-// The requests libXi makes on a connection's first XInput call, each a point where the server
-// may go away; the stand-in has XInput 2.3.
+// The requests of a connection's first XInput query, each a point where the server may go away;
+// the stand-in has XInput 2.3.
 enum class HangUpAt { Never, QueryExtension, FirstVersionRead, SecondVersionRead, XIQueryVersion };
 
-struct XInputCase {
-  const char* name;
-  HangUpAt hang_up_at;
-};
-
-class XInputQueryLoss : public X11ConnectionLoss, public ::testing::WithParamInterface<XInputCase> {};
-
-TEST_P(XInputQueryLoss, IsNoXInputWithoutACrash) {
+// One connection's query against a stand-in that hangs up at `hang_up_at`.
+void query_against(HangUpAt hang_up_at) {
   constexpr std::uint8_t kOpcode = 131, kGetExtensionVersion = 1, kXIQueryVersion = 47;
   int version_reads = 0;
-  const HangUpAt hang_up_at = GetParam().hang_up_at;
   auto server = ScriptedXServer::start([&](const XRequest& request) {
     if (request.opcode == 98 && request.extension_name() == "XInputExtension") {
       if (hang_up_at == HangUpAt::QueryExtension) return XAnswer::hang_up();
@@ -91,7 +86,7 @@ TEST_P(XInputQueryLoss, IsNoXInputWithoutACrash) {
   Display* display = open_display(server->display(), lost);
   ASSERT_NE(display, nullptr);
 
-  const auto version = query_xinput2(display, 2, 2);
+  const auto version = query_xinput2(display, lost, 2, 2);
   if (hang_up_at == HangUpAt::Never) {
     ASSERT_TRUE(version.has_value());
     EXPECT_EQ(version->opcode, kOpcode);
@@ -105,13 +100,15 @@ TEST_P(XInputQueryLoss, IsNoXInputWithoutACrash) {
   close_display(display, lost);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, XInputQueryLoss,
-                         ::testing::Values(XInputCase{"Never", HangUpAt::Never},
-                                           XInputCase{"QueryExtension", HangUpAt::QueryExtension},
-                                           XInputCase{"FirstVersionRead", HangUpAt::FirstVersionRead},
-                                           XInputCase{"SecondVersionRead", HangUpAt::SecondVersionRead},
-                                           XInputCase{"XIQueryVersion", HangUpAt::XIQueryVersion}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// One after another in one process, as the program's connections are: after a loss Xlib answers
+// from replies it never got, and libXi's records of one connection were seen to spoil the next.
+TEST_F(X11ConnectionLoss, TheFirstXInputQueryLosingItsServerAtAnyPointIsNoXInput) {
+  for (const HangUpAt point : {HangUpAt::Never, HangUpAt::QueryExtension, HangUpAt::FirstVersionRead,
+                               HangUpAt::SecondVersionRead, HangUpAt::XIQueryVersion, HangUpAt::Never}) {
+    SCOPED_TRACE(static_cast<int>(point));
+    query_against(point);
+  }
+}
 
 TEST(XInputQuery, ARealServerSpeaksXInput22) {
   auto started = vesk_testing::XvfbServer::start();
@@ -119,7 +116,7 @@ TEST(XInputQuery, ARealServerSpeaksXInput22) {
   std::atomic<bool> lost{false};
   Display* display = open_display((*started)->display(), lost);
   ASSERT_NE(display, nullptr);
-  const auto version = query_xinput2(display, 2, 2);
+  const auto version = query_xinput2(display, lost, 2, 2);
   ASSERT_TRUE(version.has_value());
   EXPECT_EQ(version->major, 2);
   EXPECT_EQ(version->minor, 2);
