@@ -327,8 +327,8 @@ class alignas(128) RingConsumer {
       r.prefetch_written(read_, write - read_);
     }
     if constexpr (kCopiesAhead) {
-      copy_ahead(r);
-      return pop_copy();
+      if (copy_ahead(r)) return pop_copy();
+      return pop_in_place(r);
     } else {
       std::optional<T> value(std::move(r.slots[r.slot(read_)]));
       release(1);
@@ -371,7 +371,7 @@ class alignas(128) RingConsumer {
   }
 
   // Small plain elements are taken a cache line at a time (or two, see kCopied): the consumer copies
-  // the written ones of the line the next element is on, and pops hand those out. Read one at a
+  // the line the next element starts, once all of it is written, and pops hand those out. Read one at a
   // time from the storage, each would come from a line the producer may be writing into meanwhile
   // (the freed slots just behind when the ring is full, the next slots when the consumer trails
   // close behind), and the line would cross between the two processors once per element instead
@@ -400,37 +400,43 @@ class alignas(128) RingConsumer {
   };
   struct NoCopies {};
 
-  // Copies the written elements from read_ to the end of its line, or of the storage.
-  void copy_ahead(const detail::RingStorage<T>& r) {
+  // Copies the whole line (or pair of lines) that starts at read_ when it is all written, and says
+  // whether it did. Whole lines are told apart with what the ring's position and its cache show,
+  // and copied at a fixed size, which the compiler can see does not overlap (as std::copy_n it
+  // stayed a call to memmove). They never run past the end of the storage: the elements written
+  // ahead are at most the storage's slots, a power of two, so that storage holds whole lines (and
+  // pairs) too.
+  bool copy_ahead(const detail::RingStorage<T>& r) {
     const std::uint64_t read = read_;
+    if (read % kPerLine != 0) return false;
     const std::uint64_t available = cached_write_ - read;
     const T* from = r.slots.get() + r.slot(read);
     T* to = ahead_.items + read % kCopied;
-    // Whole lines, the usual case, are told apart first, with what the ring's position and its
-    // cache show, and copied at a fixed size, which the compiler can see does not overlap (as
-    // std::copy_n it stayed a call to memmove). They never run past the end of the storage: the
-    // elements written ahead are at most the storage's slots, a power of two, so that storage
-    // holds whole lines (and pairs) too.
-    if (read % kPerLine == 0) {
-      if (read % kCopied == 0 && available >= kDeep) {
-        std::memcpy(to, from, kCopied * sizeof(T));
-        ahead_.end = read + kCopied;
-        return;
-      }
-      if (available >= kPerLine) {
-        std::memcpy(to, from, kPerLine * sizeof(T));
-        ahead_.end = read + kPerLine;
-        return;
-      }
+    if (read % kCopied == 0 && available >= kDeep) {
+      std::memcpy(to, from, kCopied * sizeof(T));
+      ahead_.end = read + kCopied;
+      return true;
     }
-    // The rest, to the end of the line, is bounded by the line rather than by n, as a copy by count
-    // alone becomes a call to memmove that costs more than the few elements it moves.
-    const std::uint64_t n = std::min({kPerLine - read % kPerLine, available, r.to_end(read)});
-    for (std::uint64_t i = 0; i < kPerLine; ++i) {
-      if (i == n) break;
-      to[i] = from[i];
+    if (available >= kPerLine) {
+      std::memcpy(to, from, kPerLine * sizeof(T));
+      ahead_.end = read + kPerLine;
+      return true;
     }
-    ahead_.end = read + n;
+    return false;
+  }
+
+  // A line not all written, or entered part-way, is read an element at a time where it lies: the
+  // consumer is then trailing close behind the producer and finds an element or two per reload, and
+  // copying those few first costs more instructions than it saves, while the line crosses between
+  // the processors once per reload either way. The copies are left empty (ending at the new read
+  // position), so the next pop looks at the ring again.
+  std::optional<T> pop_in_place(detail::RingStorage<T>& r) {
+    const std::uint64_t read = read_;
+    std::optional<T> value(r.slots[r.slot(read)]);
+    ahead_.end = read + 1;
+    read_ = read + 1;
+    r.read_pos.store(read + 1, std::memory_order_release);
+    return value;
   }
 
   std::optional<T> pop_copy() {
