@@ -195,7 +195,11 @@ class alignas(128) RingProducer {
     // Read once, before the element is stored: a store of an element the type of a position may,
     // for all the compiler knows, change it, and reloading it would lengthen every push.
     const std::uint64_t write = write_;
-    if (write == full_at_ && !room_after_reload(write)) return std::unexpected(std::move(value));
+    // The branch hints here and in pop lay the usual path out straight, with the caller's loop
+    // branch the only one taken: left to itself g++ may place a slower path inline and jump over it
+    // on every element. Where the two ends run on neighbouring processors (which can share one
+    // core's front end) the jumps were measured to cost about a seventh of the ring's time.
+    if (write == full_at_ && !room_after_reload(write)) [[unlikely]] return std::unexpected(std::move(value));
     auto& r = *hold_.get();
     T* const slots = r.slots.get();
     T* const slot = slots + r.slot(write);
@@ -206,8 +210,8 @@ class alignas(128) RingProducer {
     // producer asks for the one two lines on, far enough for the request to be answered before it
     // gets there, and only when all of that line is known free: a line the consumer may still be
     // reading is left with it.
-    if (starts_line(slot, write) && full_at_ - write >= kAheadSlots + kPerLine) {
-      detail::prefetch_for_write(slots + r.slot(write + kAheadSlots));
+    if (starts_line(slot, write)) [[unlikely]] {
+      if (full_at_ - write >= kAheadSlots + kPerLine) detail::prefetch_for_write(slots + r.slot(write + kAheadSlots));
     }
     write_ = write + 1;
     r.write_pos.store(write + 1, std::memory_order_release);
@@ -315,7 +319,7 @@ class alignas(128) RingConsumer {
   // Takes one element, or nothing when the ring is still empty after one reload.
   std::optional<T> pop() {
     if constexpr (kCopiesAhead) {
-      if (read_ != ahead_.end) return pop_copy();
+      if (read_ != ahead_.end) [[likely]] return pop_copy();
     }
     auto& r = ring();
     if (cached_write_ == read_) {
