@@ -375,12 +375,12 @@ class alignas(128) RingConsumer {
   }
 
   // Small plain elements are taken a cache line at a time (or two, see kCopied): the consumer copies
-  // the line the next element starts, once all of it is written, and pops hand those out. Read one at a
-  // time from the storage, each would come from a line the producer may be writing into meanwhile
-  // (the freed slots just behind when the ring is full, the next slots when the consumer trails
-  // close behind), and the line would cross between the two processors once per element instead
-  // of about once per line. A copy stays good until its slot is released, as the producer writes
-  // only free slots.
+  // the line the next element starts, once all of it is written, and pops hand those out. Read one
+  // at a time from the storage, each would come from a line the producer may be writing into
+  // meanwhile (the freed slots just behind when the ring is full, the next slots when the consumer
+  // trails close behind), and the line would cross between the two processors once per element
+  // instead of about once per line. A copy stays good until its slot is released, as the producer
+  // writes only free slots.
   //
   // Copyable as well: the copies are taken from slots not yet released, which a plain element that
   // is move-only does not allow. And dividing a line, so that a line's slots are told by position.
