@@ -197,8 +197,8 @@ class alignas(128) RingProducer {
     const std::uint64_t write = write_;
     // The branch hints here and in pop lay the usual path out straight, with the caller's loop
     // branch the only one taken: left to itself g++ may place a slower path inline and jump over it
-    // on every element. With pop's copies placed out of line that way, the ring was measured about a
-    // tenth slower where its two ends run on neighbouring processors (which can share one core's
+    // on every element. With pop's copies placed out of line that way, the ring was measured about
+    // a tenth slower where its two ends run on neighbouring processors (which can share one core's
     // front end).
     if (write == full_at_ && !room_after_reload(write)) [[unlikely]] return std::unexpected(std::move(value));
     auto& r = *hold_.get();
