@@ -271,7 +271,8 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
 
 // As above along a planned edge whose destination is not the source; no search, no merge. With
 // `caller_drops_fragment`, the source column of a removal plan's fragment, the one column such a
-// plan drops, keeps the row: the caller, which knows its type, removes it afterwards. Room is made
+// plan drops, keeps the row: the caller, which knows its type, removes it afterwards. An add plan
+// drops nothing, so for it the flag changes nothing but the walk of the empty list. Room is made
 // in the destination first; a caller that pushes values for the move makes it before them.
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now, bool caller_drops_fragment = false);

@@ -453,7 +453,8 @@ template <class T>
       Archetype& destination = archetypes_.planned_destination(move);
       make_room_for_row(destination);
       push_typed_value(planned_column<T>(*move.fragment_storage), std::move(value), now);
-      move_entity_between(entities_, planned.from, source, destination, move, entity, *live, slot.row, now);
+      // An add plan drops no column: the flag only spares the walk of its empty dropped list.
+      move_entity_between(entities_, planned.from, source, destination, move, entity, *live, slot.row, now, true);
     }
   }
   // Most worlds have no hooks for the event: the count is asked here, before the call.
