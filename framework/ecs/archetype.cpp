@@ -189,13 +189,16 @@ const EdgeMove& Archetypes::make_move(ArchetypeId archetype, FragmentId id, cons
       adding ? add_edge(archetype, id, fragments) : remove_edge(archetype, id, fragments);
   const Archetype& from = archetypes_[archetype.index];
   const Archetype& to = archetypes_[destination.index];
-  EdgeMove move{destination, removal_generation_, EdgeMove::kDropped, {}, {}, {}};
+  EdgeMove move{destination, removal_generation_, EdgeMove::kDropped, nullptr, {}, {}, {}};
   const auto column_of = [](const Archetype& holder, std::uint64_t entry) {
     const auto position = std::lower_bound(holder.signature.begin(), holder.signature.end(), entry);
     if (position == holder.signature.end() || *position != entry) return EdgeMove::kDropped;
     return static_cast<std::uint32_t>(position - holder.signature.begin());
   };
   move.fragment_column = column_of(adding ? to : from, id);
+  if (move.fragment_column != EdgeMove::kDropped) {
+    move.fragment_storage = &static_cast<ColumnTicks&>(*(adding ? to : from).columns[move.fragment_column]);
+  }
   if (destination != archetype) {
     move.destination_columns.reserve(from.signature.size());
     for (const std::uint64_t entry : from.signature) move.destination_columns.push_back(column_of(to, entry));

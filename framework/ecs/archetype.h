@@ -95,6 +95,9 @@ struct alignas(128) EdgeMove {
   // The fragment's column: in the destination for an add, in the source for a removal or for an
   // add the archetype already holds; kDropped for the removal of a fragment it lacks.
   std::uint32_t fragment_column = kDropped;
+  // That column itself, or none for kDropped. A move reaches it without the column list, and
+  // without comparing its type: a fragment id's columns are all made by its type's registration.
+  ColumnTicks* fragment_storage = nullptr;
   // Per source column, its column in the destination, or kDropped.
   std::vector<std::uint32_t> destination_columns;
   // The same work in the form a move runs it, without an index per column to look up: the carried
@@ -205,6 +208,11 @@ class Archetypes {
   PlannedMove remove_move_from(ArchetypeId archetype, FragmentId id, const Fragments& fragments) {
     return cached_move(archetype, id, fragments, &Archetype::remove_moves);
   }
+  // The destination record of a plan that cached_move has just answered. A valid plan's
+  // destination is a live record, so it is not checked against the list again.
+  [[gnu::always_inline]] Archetype& planned_destination(const EdgeMove& move) {
+    return archetypes_.data()[move.destination.index];
+  }
   // Both records of a row move, which must be two different archetypes.
   std::pair<Archetype&, Archetype&> pair_mut(ArchetypeId a, ArchetypeId b) {
     if (a == b) same_archetype_move(a);
@@ -263,7 +271,8 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
 
 // As above along a planned edge whose destination is not the source; no search, no merge. With
 // `caller_drops_fragment`, the source column of a removal plan's fragment, the one column such a
-// plan drops, keeps the row: the caller, which knows its type, removes it afterwards. Room is made
+// plan drops, keeps the row: the caller, which knows its type, removes it afterwards. An add plan
+// drops nothing, so for it the flag changes nothing but the walk of the empty list. Room is made
 // in the destination first; a caller that pushes values for the move makes it before them.
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now, bool caller_drops_fragment = false);
@@ -283,8 +292,9 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
   // reload them, one dependent load after another.
   // Walked by pointer to its end: a count would be the byte length divided by the entry size.
   const CarriedColumn* const carried_end = move.carried.data() + move.carried.size();
+  // Every column of a table holds as many rows as its entity list, whose bound is checked above.
   for (const CarriedColumn* pair = move.carried.data(); pair != carried_end; ++pair) {
-    pair->from->move_planned_row(row, *pair->to, now);
+    pair->from->carry_checked_row(row, *pair->to, now);
   }
   if (!caller_drops_fragment) {
     for (const std::uint32_t k : move.dropped) from.columns[k]->swap_remove(row, now);

@@ -326,6 +326,9 @@ class World {
   // and read back whole, which stalls on the pieces; inline, it is stored straight into its row.
   // The caller has made room in the column's table (make_room_for_row).
   [[gnu::always_inline]] static void push_value(ErasedColumn& column, T value, Tick now);
+  // push_value into a column already known to be T's.
+  template <class T>
+  [[gnu::always_inline]] static void push_typed_value(column_for<T>& column, T value, Tick now);
 
   Entities entities_;
   Fragments fragments_;
@@ -354,6 +357,11 @@ void WorldConfig::insert_resource(T value) {
 template <class T>
 [[gnu::always_inline]] inline void World::push_value(ErasedColumn& column, T value, Tick now) {
   auto& typed = column_cast<T>(column);
+  push_typed_value(typed, std::move(value), now);
+}
+
+template <class T>
+[[gnu::always_inline]] inline void World::push_typed_value(column_for<T>& typed, T value, Tick now) {
   if constexpr (std::is_empty_v<T>) {
     typed.push_row(now, now, now);
   } else {
@@ -431,7 +439,7 @@ template <class T>
     const Archetypes::PlannedMove planned = archetypes_.add_move_from(source, id, fragments_);
     const EdgeMove& move = planned.move;
     if (move.destination == source) {
-      auto& column = column_cast<T>(*planned.from.columns[move.fragment_column]);
+      auto& column = planned_column<T>(*move.fragment_storage);
       if constexpr (std::is_empty_v<T>) {
         column.set_row(slot.row, now);
       } else {
@@ -442,10 +450,11 @@ template <class T>
       // The value goes in before the move: its row is the one the move appends. Room is made
       // first, so a failure, whether for memory or from the value's own move, comes before
       // anything has changed and leaves the entity where it was.
-      Archetype& destination = archetypes_[move.destination];
+      Archetype& destination = archetypes_.planned_destination(move);
       make_room_for_row(destination);
-      push_value(*destination.columns[move.fragment_column], std::move(value), now);
-      move_entity_between(entities_, planned.from, source, destination, move, entity, *live, slot.row, now);
+      push_typed_value(planned_column<T>(*move.fragment_storage), std::move(value), now);
+      // An add plan drops no column: the flag only spares the walk of its empty dropped list.
+      move_entity_between(entities_, planned.from, source, destination, move, entity, *live, slot.row, now, true);
     }
   }
   // Most worlds have no hooks for the event: the count is asked here, before the call.
@@ -504,8 +513,8 @@ std::optional<T> World::remove(EntityId entity) {
   const EdgeMove& move = planned.move;
   if (move.destination == source) return value;
   Archetype& from = planned.from;
-  Archetype& destination = archetypes_[move.destination];
-  auto& column = column_cast<T>(*from.columns[move.fragment_column]);
+  Archetype& destination = archetypes_.planned_destination(move);
+  auto& column = planned_column<T>(*move.fragment_storage);
   // The fragment's own row stays where it is through the move, and is taken and dropped here, by
   // its known type, without a call per column type. A value whose move cannot throw is taken after
   // the move, so that a move that fails (for memory, before anything changed) leaves the entity

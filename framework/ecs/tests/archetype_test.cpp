@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <set>
 
 #include "framework/ecs/tests/test_fragments.h"
@@ -207,6 +208,47 @@ TEST_F(ArchetypesTest, MovePlansPairColumnsAndNameTheFragmentColumn) {
     const EdgeMove& again =
         c.adding ? archetypes.add_move(from, c.fragment, fragments) : archetypes.remove_move(from, c.fragment, fragments);
     EXPECT_EQ(&again, &move);
+  }
+}
+
+// The plan's own reference to the fragment's column is what an insert writes the value into and a
+// removal takes it from: it must be that column of the archetype holding the fragment, and stay so
+// when later archetypes move every record.
+TEST_F(ArchetypesTest, MovePlansReachTheFragmentColumnOfTheArchetypeHoldingIt) {
+  struct Case {
+    Ids from;
+    std::uint32_t fragment;
+    bool adding;
+    // Whether the destination (else the source) holds the fragment's column; none when neither does.
+    std::optional<bool> in_destination;
+  };
+  const Case cases[] = {
+      {{1, 5}, 3, true, true},
+      {{}, 7, true, true},
+      {{1, 3, 5}, 3, false, false},
+      {{4}, 4, false, false},
+      {{1, 3, 5}, 5, true, false},  // already there: the source's own column is overwritten
+      {{1, 5}, 3, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const ArchetypeId from = make(c.from);
+    const auto plan = [&]() -> const EdgeMove& {
+      return c.adding ? archetypes.add_move(from, c.fragment, fragments)
+                      : archetypes.remove_move(from, c.fragment, fragments);
+    };
+    (void)plan();
+    // Enough new tables that the record list is reallocated; the plan is then asked again, as a
+    // world asks it, and answered from the cache.
+    for (std::uint32_t i = 0; i < 40; ++i) make({9, pair_id(8, i)});
+    const EdgeMove& move = plan();
+    if (!c.in_destination) {
+      EXPECT_EQ(move.fragment_storage, nullptr) << "fragment " << c.fragment;
+      continue;
+    }
+    const Archetype& holder = archetypes[*c.in_destination ? move.destination : from];
+    ASSERT_NE(move.fragment_column, EdgeMove::kDropped) << "fragment " << c.fragment;
+    EXPECT_EQ(move.fragment_storage, holder.columns[move.fragment_column].get()) << "fragment " << c.fragment;
+    EXPECT_EQ(holder.signature[move.fragment_column], c.fragment);
   }
 }
 
