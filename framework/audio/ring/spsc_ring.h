@@ -195,12 +195,7 @@ class alignas(128) RingProducer {
     // Read once, before the element is stored: a store of an element the type of a position may,
     // for all the compiler knows, change it, and reloading it would lengthen every push.
     const std::uint64_t write = write_;
-    // The branch hints here and in pop lay the usual path out straight, with the caller's loop
-    // branch the only one taken: left to itself g++ may place a slower path inline and jump over it
-    // on every element. With pop's copies placed out of line that way, the ring was measured about
-    // a tenth slower where its two ends run on neighbouring processors (which can share one core's
-    // front end).
-    if (write == full_at_ && !room_after_reload(write)) [[unlikely]] return std::unexpected(std::move(value));
+    if (write == full_at_ && !room_after_reload(write)) return std::unexpected(std::move(value));
     auto& r = *hold_.get();
     T* const slots = r.slots.get();
     T* const slot = slots + r.slot(write);
@@ -211,8 +206,8 @@ class alignas(128) RingProducer {
     // producer asks for the one two lines on, far enough for the request to be answered before it
     // gets there, and only when all of that line is known free: a line the consumer may still be
     // reading is left with it.
-    if (starts_line(slot, write)) [[unlikely]] {
-      if (full_at_ - write >= kAheadSlots + kPerLine) detail::prefetch_for_write(slots + r.slot(write + kAheadSlots));
+    if (starts_line(slot, write) && full_at_ - write >= kAheadSlots + kPerLine) {
+      detail::prefetch_for_write(slots + r.slot(write + kAheadSlots));
     }
     write_ = write + 1;
     r.write_pos.store(write + 1, std::memory_order_release);
@@ -320,7 +315,7 @@ class alignas(128) RingConsumer {
   // Takes one element, or nothing when the ring is still empty after one reload.
   std::optional<T> pop() {
     if constexpr (kCopiesAhead) {
-      if (read_ != ahead_.end) [[likely]] return pop_copy();
+      if (read_ != ahead_.end) return pop_copy();
     }
     auto& r = ring();
     if (cached_write_ == read_) {
@@ -332,8 +327,8 @@ class alignas(128) RingConsumer {
       r.prefetch_written(read_, write - read_);
     }
     if constexpr (kCopiesAhead) {
-      if (copy_ahead(r)) return pop_copy();
-      return pop_in_place(r);
+      copy_ahead(r);
+      return pop_copy();
     } else {
       std::optional<T> value(std::move(r.slots[r.slot(read_)]));
       release(1);
@@ -376,12 +371,12 @@ class alignas(128) RingConsumer {
   }
 
   // Small plain elements are taken a cache line at a time (or two, see kCopied): the consumer copies
-  // the line the next element starts, once all of it is written, and pops hand those out. Read one
-  // at a time from the storage, each would come from a line the producer may be writing into
-  // meanwhile (the freed slots just behind when the ring is full, the next slots when the consumer
-  // trails close behind), and the line would cross between the two processors once per element
-  // instead of about once per line. A copy stays good until its slot is released, as the producer
-  // writes only free slots.
+  // the written ones of the line the next element is on, and pops hand those out. Read one at a
+  // time from the storage, each would come from a line the producer may be writing into meanwhile
+  // (the freed slots just behind when the ring is full, the next slots when the consumer trails
+  // close behind), and the line would cross between the two processors once per element instead
+  // of about once per line. A copy stays good until its slot is released, as the producer writes
+  // only free slots.
   //
   // Copyable as well: the copies are taken from slots not yet released, which a plain element that
   // is move-only does not allow. And dividing a line, so that a line's slots are told by position.
@@ -405,43 +400,37 @@ class alignas(128) RingConsumer {
   };
   struct NoCopies {};
 
-  // Copies the whole line (or pair of lines) that starts at read_ when it is all written, and says
-  // whether it did. Whole lines are told apart with what the ring's position and its cache show,
-  // and copied at a fixed size, which the compiler can see does not overlap (as std::copy_n it
-  // stayed a call to memmove). They never run past the end of the storage: the elements written
-  // ahead are at most the storage's slots, a power of two, so that storage holds whole lines (and
-  // pairs) too.
-  bool copy_ahead(const detail::RingStorage<T>& r) {
+  // Copies the written elements from read_ to the end of its line, or of the storage.
+  void copy_ahead(const detail::RingStorage<T>& r) {
     const std::uint64_t read = read_;
-    if (read % kPerLine != 0) return false;
     const std::uint64_t available = cached_write_ - read;
     const T* from = r.slots.get() + r.slot(read);
     T* to = ahead_.items + read % kCopied;
-    if (read % kCopied == 0 && available >= kDeep) {
-      std::memcpy(to, from, kCopied * sizeof(T));
-      ahead_.end = read + kCopied;
-      return true;
+    // Whole lines, the usual case, are told apart first, with what the ring's position and its
+    // cache show, and copied at a fixed size, which the compiler can see does not overlap (as
+    // std::copy_n it stayed a call to memmove). They never run past the end of the storage: the
+    // elements written ahead are at most the storage's slots, a power of two, so that storage
+    // holds whole lines (and pairs) too.
+    if (read % kPerLine == 0) {
+      if (read % kCopied == 0 && available >= kDeep) {
+        std::memcpy(to, from, kCopied * sizeof(T));
+        ahead_.end = read + kCopied;
+        return;
+      }
+      if (available >= kPerLine) {
+        std::memcpy(to, from, kPerLine * sizeof(T));
+        ahead_.end = read + kPerLine;
+        return;
+      }
     }
-    if (available >= kPerLine) {
-      std::memcpy(to, from, kPerLine * sizeof(T));
-      ahead_.end = read + kPerLine;
-      return true;
+    // The rest, to the end of the line, is bounded by the line rather than by n, as a copy by count
+    // alone becomes a call to memmove that costs more than the few elements it moves.
+    const std::uint64_t n = std::min({kPerLine - read % kPerLine, available, r.to_end(read)});
+    for (std::uint64_t i = 0; i < kPerLine; ++i) {
+      if (i == n) break;
+      to[i] = from[i];
     }
-    return false;
-  }
-
-  // A line not all written, or entered part-way, is read an element at a time where it lies: the
-  // consumer is then trailing close behind the producer and finds an element or two per reload, and
-  // copying those few first costs more instructions than it saves, while the line crosses between
-  // the processors once per reload either way. The copies are left empty (ending at the new read
-  // position), so the next pop looks at the ring again.
-  std::optional<T> pop_in_place(detail::RingStorage<T>& r) {
-    const std::uint64_t read = read_;
-    std::optional<T> value(r.slots[r.slot(read)]);
-    ahead_.end = read + 1;
-    read_ = read + 1;
-    r.read_pos.store(read + 1, std::memory_order_release);
-    return value;
+    ahead_.end = read + n;
   }
 
   std::optional<T> pop_copy() {
