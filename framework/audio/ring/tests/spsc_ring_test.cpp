@@ -207,6 +207,49 @@ TEST(SpscRingTest, PopsAndChunkReadsInterleavedKeepTheirOrder) {
   pops_and_chunk_reads_interleaved_keep_their_order<StraddlingItem>(37);
 }
 
+// A consumer close behind the producer finds lines only partly written, and its copies of a line
+// must never hand out an element the producer wrote after they were taken. Bursts of pushes and
+// pops of different sizes move the read position into and across lines, and round the storage's
+// end.
+template <class T>
+void pops_trailing_the_pushes_keep_their_order(std::uint64_t capacity) {
+  struct Burst {
+    std::uint64_t pushes;
+    std::uint64_t pops;
+  };
+  constexpr Burst kBursts[] = {{1, 1}, {3, 2}, {2, 3}, {9, 4}, {1, 6}, {17, 9}, {5, 8}, {0, 1}, {40, 30}, {2, 14}};
+  auto [producer, consumer] = make_spsc_ring<T>(capacity);
+  std::uint64_t pushed = 0;
+  std::uint64_t taken = 0;
+  std::uint64_t wrong = 0;
+  for (int round = 0; round < 30; ++round) {
+    for (const Burst& burst : kBursts) {
+      for (std::uint64_t k = 0; k < burst.pushes; ++k) {
+        ASSERT_TRUE(producer.push(static_cast<T>(pushed)).has_value());
+        ++pushed;
+      }
+      for (std::uint64_t k = 0; k < burst.pops && taken < pushed; ++k) {
+        auto item = consumer.pop();
+        ASSERT_TRUE(item.has_value());
+        wrong += *item != static_cast<T>(taken++);
+      }
+    }
+    while (taken < pushed) {
+      auto item = consumer.pop();
+      ASSERT_TRUE(item.has_value());
+      wrong += *item != static_cast<T>(taken++);
+    }
+    EXPECT_FALSE(consumer.pop().has_value());
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(SpscRingTest, PopsTrailingThePushesKeepTheirOrder) {
+  pops_trailing_the_pushes_keep_their_order<std::uint64_t>(100);
+  pops_trailing_the_pushes_keep_their_order<std::uint8_t>(77);
+  pops_trailing_the_pushes_keep_their_order<std::uint32_t>(64);
+}
+
 // Plain but move-only: such an element is handed over by moves alone.
 struct MoveOnlyToken {
   MoveOnlyToken() = default;
