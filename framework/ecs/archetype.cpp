@@ -254,6 +254,25 @@ void Archetypes::retire(ArchetypeId id) {
   ++removal_generation_;
 }
 
+void Archetypes::replace_column(ArchetypeId id, std::size_t position, std::unique_ptr<ErasedColumn> column) {
+  Archetype& archetype = (*this)[id];
+  archetype.columns.at(position) = std::move(column);
+  const auto forget = [](std::vector<EdgeMove>& moves, ArchetypeId destination) {
+    for (EdgeMove& move : moves) {
+      if (move.destination == destination) move.removals = EdgeMove::kNotMade;
+    }
+  };
+  for (EdgeMove& move : archetype.add_moves) move.removals = EdgeMove::kNotMade;
+  for (EdgeMove& move : archetype.remove_moves) move.removals = EdgeMove::kNotMade;
+  // Every plan into this archetype from another one came with an edge, cached both ways.
+  for (const EdgeMap* edges : {&archetype.add_edges, &archetype.remove_edges}) {
+    for (const auto& [entry, neighbour] : *edges) {
+      forget(archetypes_[neighbour.index].add_moves, id);
+      forget(archetypes_[neighbour.index].remove_moves, id);
+    }
+  }
+}
+
 namespace {
 
 // Moves the entity in `row` of `source` to the end of `destination`: `move_columns(from, to)`

@@ -223,6 +223,10 @@ class Archetypes {
   const std::set<std::uint32_t>& archetypes_with(std::uint64_t key) const;
   // Dismantles an archetype that a cleanup emptied; its id goes to the next new signature.
   void retire(ArchetypeId id);
+  // Puts `column` in place of the archetype's column at `position` (storage lent out coming back,
+  // maybe as another object). The plans that name the columns they move, the archetype's own and
+  // those leading into it, are made again on their next use.
+  void replace_column(ArchetypeId id, std::size_t position, std::unique_ptr<ErasedColumn> column);
 
  private:
   ArchetypeId create(std::vector<std::uint64_t> signature, const Fragments& fragments);

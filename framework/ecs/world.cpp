@@ -352,7 +352,7 @@ void World::return_lent() {
     if (high < lent.column_checkout.size() && position < lent.column_checkout[high].size()) {
       lent.column_checkout[high][position] = kColumnInPlace;
     }
-    archetypes_[ArchetypeId{high}].columns.at(position) = std::move(column);
+    archetypes_.replace_column(ArchetypeId{high}, position, std::move(column));
   }
   lent.lent_addresses.clear();
   lent.returned_storage.clear();

@@ -1,6 +1,9 @@
 // Fragment hooks and the return of lent storage.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -193,6 +196,78 @@ TEST_F(LendingFixture, EmptyQueuesReturnAtOnce) {
   world.return_lent();
   EXPECT_EQ(world.checkout().sparse_checkout.size(), 1u);
   EXPECT_EQ(world.get<Slot<1>>(entity)->value, 2.0f);
+}
+
+// A column that comes back as another object than the one lent is the table's column from then on,
+// also for the moves along plans made while the first one was there: each of them reaches the
+// returned column, whether it writes the fragment's value, takes it, or carries the row.
+TEST(Lending, MovesAlongEarlierPlansReachAColumnThatCameBackAsAnotherObject) {
+  struct Case {
+    const char* name;
+    std::function<void(World&, EntityId held, EntityId outside, EntityId above)> change;
+    // Slot<1> of each entity afterwards, none when it lacks it; `above` keeps its own throughout.
+    std::optional<float> held_value;
+    std::optional<float> outside_value;
+  };
+  const std::vector<Case> cases = {
+      {"an insert into the table", [](World& world, EntityId, EntityId outside, EntityId) {
+         ASSERT_TRUE(world.insert(outside, Slot<1>{4.0f}));
+       }, 2.0f, 4.0f},
+      {"a removal of the column's fragment", [](World& world, EntityId held, EntityId, EntityId) {
+         const std::optional<Slot<1>> taken = world.remove<Slot<1>>(held);
+         ASSERT_TRUE(taken.has_value());
+         EXPECT_EQ(taken->value, 2.0f);
+       }, std::nullopt, std::nullopt},
+      {"an insert that replaces the value", [](World& world, EntityId held, EntityId, EntityId) {
+         ASSERT_TRUE(world.insert(held, Slot<1>{5.0f}));
+       }, 5.0f, std::nullopt},
+      {"a removal that carries the column out", [](World& world, EntityId held, EntityId, EntityId) {
+         ASSERT_TRUE(world.remove<Slot<0>>(held).has_value());
+       }, 2.0f, std::nullopt},
+      {"a removal that carries a row into the column", [](World& world, EntityId, EntityId, EntityId above) {
+         ASSERT_TRUE(world.remove<Slot<2>>(above).has_value());
+       }, 2.0f, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    const EntityId held = world.spawn(Slot<0>{1.0f}, Slot<1>{2.0f});
+    const EntityId outside = world.spawn(Slot<0>{3.0f});
+    const EntityId above = world.spawn(Slot<0>{6.0f}, Slot<1>{7.0f}, Slot<2>{8.0f});
+    // Every plan the cases follow, made once while the table's first column is in place.
+    const EntityId scratch = world.spawn(Slot<0>{9.0f});
+    ASSERT_TRUE(world.insert(scratch, Slot<1>{9.0f}));
+    ASSERT_TRUE(world.insert(scratch, Slot<1>{9.0f}));
+    ASSERT_TRUE(world.insert(scratch, Slot<2>{9.0f}));
+    ASSERT_TRUE(world.remove<Slot<2>>(scratch).has_value());
+    ASSERT_TRUE(world.remove<Slot<1>>(scratch).has_value());
+    ASSERT_TRUE(world.insert(scratch, Slot<1>{9.0f}));
+    ASSERT_TRUE(world.remove<Slot<0>>(scratch).has_value());
+    ASSERT_TRUE(world.despawn(scratch));
+
+    const std::uint32_t table = world.entities().slots()[held.index].archetype;
+    const auto position = static_cast<std::uint16_t>(world.archetypes().archetypes()[table].signature.size() - 1);
+    ASSERT_EQ(world.archetypes().archetypes()[table].signature[position], *world.fragment_id<Slot<1>>());
+    auto& home = static_cast<Column<Slot<1>>&>(*world.archetype_mut(table).columns[position]);
+    CheckoutState& lent = world.checkout();
+    lent.lent_addresses = {lent_column_address(table, position)};
+    lent.returned_storage.push_back(std::make_unique<Column<Slot<1>>>(home));
+    world.return_lent();
+
+    c.change(world, held, outside, above);
+    const std::optional<float> above_value = 7.0f;
+    for (const auto& [entity, expected] :
+         {std::pair{held, c.held_value}, std::pair{outside, c.outside_value}, std::pair{above, above_value}}) {
+      const Slot<1>* value = world.get<Slot<1>>(entity);
+      ASSERT_EQ(value != nullptr, expected.has_value());
+      if (expected) {
+        EXPECT_EQ(value->value, *expected);
+      }
+    }
+    for (const Archetype& archetype : world.archetypes().archetypes()) {
+      for (const auto& column : archetype.columns) EXPECT_EQ(column->len(), archetype.entities.size());
+    }
+  }
 }
 
 }  // namespace
