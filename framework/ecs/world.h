@@ -454,7 +454,15 @@ template <class T>
       make_room_for_row(destination);
       push_typed_value(planned_column<T>(*move.fragment_storage), std::move(value), now);
       // An add plan drops no column: the flag only spares the walk of its empty dropped list.
-      move_entity_between(entities_, planned.from, source, destination, move, entity, *live, slot.row, now, true);
+      try {
+        move_entity_between(entities_, planned.from, source, destination, move, entity, *live, slot.row, now, true);
+      } catch (...) {
+        // A carried value whose move throws stops the move at its first column, with the entity
+        // where it was; the value placed for it goes too, or the next row moved in would take it.
+        ColumnTicks& column = *move.fragment_storage;
+        column.swap_remove(column.len() - 1, now);
+        throw;
+      }
     }
   }
   // Most worlds have no hooks for the event: the count is asked here, before the call.

@@ -277,8 +277,9 @@ TEST(StructuralChanges, ARemovalWhoseValueFailsToMoveLeavesTheEntityWhereItWas) 
   EXPECT_EQ(world.get<Slot<0>>(e)->value, 1.0f);
 }
 
-// A removal whose row move stops at the first column it carries (a value whose move throws) leaves
-// the entity in its archetype with every row it had, along a planned edge and along a searched one.
+// A removal or an insert whose row move stops at the first column it carries (a value whose move
+// throws) leaves the entity in its archetype with every row it had, along a planned edge and along a
+// searched one, and no table with a row more than it has entities.
 TEST(StructuralChanges, ARowMoveStoppedAtItsFirstColumnLeavesTheEntityWhereItWas) {
   struct Case {
     const char* name;
@@ -294,6 +295,8 @@ TEST(StructuralChanges, ARowMoveStoppedAtItsFirstColumnLeavesTheEntityWhereItWas
          const auto& signature = world.archetypes()[archetype_of(world, e)].signature;
          (void)world.remove_pair(e, signature.back());
        }},
+      {"an insert, whose value is placed before the row moves", [](World&, EntityId, EntityId) {},
+       [](World& world, EntityId e) { (void)world.insert(e, Slot<0>{3.0f}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
