@@ -296,9 +296,11 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
   // reload them, one dependent load after another.
   // Walked by pointer to its end: a count would be the byte length divided by the entry size.
   const CarriedColumn* const carried_end = move.carried.data() + move.carried.size();
-  // Every column of a table holds as many rows as its entity list, whose bound is checked above.
+  // Each column checks the row again: a move stopped at a later column (a value whose move threw)
+  // leaves the earlier columns a row short of the entity list, and a later move must stop there
+  // rather than carry another entity's value.
   for (const CarriedColumn* pair = move.carried.data(); pair != carried_end; ++pair) {
-    pair->from->carry_checked_row(row, *pair->to, now);
+    pair->from->move_planned_row(row, *pair->to, now);
   }
   if (!caller_drops_fragment) {
     for (const std::uint32_t k : move.dropped) from.columns[k]->swap_remove(row, now);

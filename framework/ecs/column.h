@@ -167,11 +167,6 @@ class ColumnTicks : public ErasedColumn {
     vesk::check_index(row, rows_);
     carry_row(row, destination, now);
   }
-  // move_planned_row for a row the caller has checked against its table's entity list, which every
-  // column of the table matches in length.
-  [[gnu::always_inline]] void carry_checked_row(std::size_t row, ColumnTicks& destination, Tick now) {
-    carry_row(row, destination, now);
-  }
   // Room for one more row: afterwards appending a row's value and ticks cannot fail. A move that
   // makes room in every destination column before it starts therefore either fails before
   // anything changed or completes. Only a full column takes the call.

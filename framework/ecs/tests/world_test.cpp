@@ -325,6 +325,20 @@ TEST(StructuralChanges, ARowMoveStoppedAtItsFirstColumnLeavesTheEntityWhereItWas
   }
 }
 
+// A row move stopped at a later column leaves the columns before it a row short of the table's
+// entity list (their value was carried already). The next move reading the missing row stops
+// rather than carry another entity's value in its place.
+TEST(StructuralChangesDeathTest, AMoveOverATableAnEarlierStoppedMoveLeftShortStops) {
+  World world;
+  world.register_fragment<Slot<0>>();
+  world.register_fragment<test::Fragile>();  // after Slot<0>: its move throws once Slot<0> has moved
+  const EntityId e = world.spawn(Slot<0>{1.0f}, test::Fragile{false});
+  const EntityId last = world.spawn(Slot<0>{4.0f}, test::Fragile{false});
+  world.get_mut<test::Fragile>(e)->fail = true;
+  EXPECT_THROW((void)world.insert(e, Slot<1>{0.0f}), std::runtime_error);
+  EXPECT_DEATH((void)world.insert(last, Slot<1>{0.0f}), "out of");
+}
+
 // Insert and remove move along plans cached per (archetype, fragment) when first used. Whatever
 // the world does after that (new fragment types, new archetypes, which move every archetype record,
 // hooks, hooks that move other entities), a later move along a cached plan must land where a new
