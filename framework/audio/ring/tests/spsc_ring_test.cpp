@@ -380,22 +380,30 @@ TEST(SpscRingTest, ItemsPassInOrderBetweenTwoThreads) {
 
 // A consumer that only pops gives slots back by its pops alone, so each must publish its reads of
 // them (the copies taken ahead included) before the producer may write there again; a chunk
-// release between them would publish them for it, which is why this is a test of its own.
-TEST(SpscRingTest, ItemsPassInOrderBetweenTwoThreadsByPopsAlone) {
-  constexpr std::uint64_t kPopped = 1'000'000;
-  auto [producer, consumer] = make_spsc_ring<std::uint64_t>(100);
-  std::thread writer([&producer] {
-    for (std::uint64_t next = 0; next < kPopped;) {
-      if (producer.push(next)) ++next;
+// release between them would publish them for it, which is why this is a test of its own. When the
+// capacity is the storage's power of two, the slot given back is the very next one the producer
+// writes, and a ring smaller than a line never fills a whole line to copy.
+template <class T>
+void items_pass_in_order_between_two_threads_by_pops_alone(std::uint64_t capacity, std::uint64_t popped) {
+  auto [producer, consumer] = make_spsc_ring<T>(capacity);
+  std::thread writer([&producer, popped] {
+    for (std::uint64_t next = 0; next < popped;) {
+      if (producer.push(static_cast<T>(next))) ++next;
     }
   });
   std::uint64_t expected = 0;
   std::uint64_t out_of_order = 0;
-  while (expected < kPopped) {
-    if (auto v = consumer.pop()) out_of_order += *v != expected++;
+  while (expected < popped) {
+    if (auto v = consumer.pop()) out_of_order += *v != static_cast<T>(expected++);
   }
   writer.join();
   EXPECT_EQ(out_of_order, 0u);
+}
+
+TEST(SpscRingTest, ItemsPassInOrderBetweenTwoThreadsByPopsAlone) {
+  items_pass_in_order_between_two_threads_by_pops_alone<std::uint64_t>(100, 1'000'000);
+  items_pass_in_order_between_two_threads_by_pops_alone<std::uint64_t>(4, 200'000);
+  items_pass_in_order_between_two_threads_by_pops_alone<std::uint8_t>(32, 200'000);
 }
 
 }  // namespace
