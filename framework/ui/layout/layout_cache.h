@@ -253,6 +253,16 @@ struct StyleIdentityKey {
   bool operator==(const void* identity) const { return style.identity() == identity; }
 };
 
+// The key of a style about to be stored, made only in its entry: a key made first and moved in
+// would count the style up again, and down for the one it leaves behind.
+struct StyleIdentityOf {
+  const Style& style;
+  operator StyleIdentityKey() const { return StyleIdentityKey{style}; }
+};
+inline bool operator==(const StyleIdentityKey& key, const StyleIdentityOf& of) {
+  return key.style.identity() == of.style.identity();
+}
+
 struct StyleIdentityHash {
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const void* identity) const {
     WordHash hash({k0, k1});

@@ -244,7 +244,7 @@ const StyleReads& style_reads_of(LayoutCache& cache, const Style& style) {
     const decltype(made)& make;
     operator StyleReads() const { return make(); }
   };
-  return cache.style_reads.emplace_stored(StyleIdentityKey{style}, hash, Made{made});
+  return cache.style_reads.emplace_stored(StyleIdentityOf{style}, hash, Made{made});
 }
 
 namespace {
