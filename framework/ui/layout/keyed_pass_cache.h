@@ -113,7 +113,9 @@ class KeyedPassCache {
     PositionIndex::Probe probe;
     std::size_t count = 0;  // the entries when it was probed
   };
-  Found find_for_store(const Key& key, std::uint64_t hash) {
+  // `key` may be a probe, as for `find_stored`.
+  template <class Probe = Key>
+  Found find_for_store(const Probe& key, std::uint64_t hash) {
     const auto borrow = map_.borrow_mut();
     Table& table = *borrow;
     const PositionIndex::Probe probe =
@@ -123,14 +125,14 @@ class KeyedPassCache {
   }
   // `emplace_stored` of the key `find_for_store` found absent (`found` its answer, `hash` the key's
   // hash): in the room it found when nothing was stored since, else probed again.
-  template <class... Args>
-  const Value& emplace_found(Key&& key, std::uint64_t hash, const Found& found, Args&&... args) {
+  template <class KeySource = Key, class... Args>
+  const Value& emplace_found(KeySource&& key, std::uint64_t hash, const Found& found, Args&&... args) {
     const auto borrow = map_.borrow_mut();
     Table& table = *borrow;
     if (found.count != table.positions.size()) {
-      return table.insert_or_assign(std::move(key), hash, std::forward<Args>(args)...);
+      return table.insert_or_assign(std::forward<KeySource>(key), hash, std::forward<Args>(args)...);
     }
-    Value& stored = table.append(std::move(key), std::forward<Args>(args)...);
+    Value& stored = table.append(std::forward<KeySource>(key), std::forward<Args>(args)...);
     table.positions.add(found.probe, hash);
     return stored;
   }
@@ -140,10 +142,12 @@ class KeyedPassCache {
     return borrow->insert_or_assign(std::move(key), hash, std::move(value));
   }
   // `insert_stored` for a value made straight in its entry from `args`, moved nowhere on the way.
-  template <class... Args>
-  const Value& emplace_stored(Key&& key, std::uint64_t hash, Args&&... args) {
+  // The key may also be a probe that converts to a Key: the key is then made only when an entry is
+  // added, straight in it (a key of counted handles would count up again for every move).
+  template <class KeySource = Key, class... Args>
+  const Value& emplace_stored(KeySource&& key, std::uint64_t hash, Args&&... args) {
     const auto borrow = map_.borrow_mut();
-    return borrow->insert_or_assign(std::move(key), hash, std::forward<Args>(args)...);
+    return borrow->insert_or_assign(std::forward<KeySource>(key), hash, std::forward<Args>(args)...);
   }
   // `insert_stored` for a copy of `source` made straight in its entry, which `adjust` then changes
   // in place before anything reads it: a large value is not made aside and moved in. `source` may
@@ -231,9 +235,10 @@ class KeyedPassCache {
       return positions.find(hash, [&](std::size_t position) { return entry(position).first == key; });
     }
 
-    // The value is made from `args` in its entry: one Value is moved or copied in.
-    template <class... Args>
-    Value& insert_or_assign(Key&& key, std::uint64_t hash, Args&&... args) {
+    // The value is made from `args` in its entry: one Value is moved or copied in. The key is made
+    // from `key` (a Key, or a probe that converts to one) only when the entry is added.
+    template <class KeySource, class... Args>
+    Value& insert_or_assign(KeySource&& key, std::uint64_t hash, Args&&... args) {
       const PositionIndex::Probe probe =
           positions.probe_for_add(hash, [&](std::size_t position) { return entry(position).first == key; });
       if (probe.position != kNone) {
@@ -246,19 +251,19 @@ class KeyedPassCache {
         }
         return stored;
       }
-      Value& stored = append(std::move(key), std::forward<Args>(args)...);
+      Value& stored = append(std::forward<KeySource>(key), std::forward<Args>(args)...);
       positions.add(probe, hash);
       return stored;
     }
 
     // Stores the entry at the next position (the count indexed, before it is). The
     // chunk's room is reserved when it is made, so the entries before never move.
-    template <class... Args>
-    Value& append(Key&& key, Args&&... args) {
+    template <class KeySource, class... Args>
+    Value& append(KeySource&& key, Args&&... args) {
       const std::size_t chunk = place_of(positions.size()).first;
       if (chunk == chunks.size()) chunks.emplace_back().reserve(chunk_size(chunk));
       return chunks[chunk]
-          .emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+          .emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<KeySource>(key)),
                         std::forward_as_tuple(std::forward<Args>(args)...))
           .second;
     }

@@ -36,6 +36,24 @@ struct LayoutCacheKey {
   bool operator==(const LayoutCacheKey& other) const;
 };
 
+// A call as the node cache looks it up: the key's parts by reference, so that a lookup counts no
+// handle up and down, and an entry added for it makes its key once, straight in the entry (a key
+// made first and moved in would count its style up again and down for the one it leaves behind).
+struct LayoutCall {
+  const Element* element;
+  const Style& style;
+  const ThemeHandle& theme;
+  LayoutConstraint constraint;
+  bool rtl;
+
+  operator LayoutCacheKey() const { return LayoutCacheKey{element, style, theme, constraint, rtl}; }
+};
+
+inline bool operator==(const LayoutCacheKey& key, const LayoutCall& call) {
+  return key.element == call.element && key.style.identity() == call.style.identity() &&
+         key.theme.get() == call.theme.get() && key.constraint.same_bits(call.constraint) && key.rtl == call.rtl;
+}
+
 namespace layout_cache_words {
 inline std::uint64_t of(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
 // Two floats' bits in one word.
@@ -68,6 +86,13 @@ inline std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, c
 struct LayoutCacheKeyHash {
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key) const {
     return layout_cache_key_hash(k0, k1, key);
+  }
+  // The same words as the key the call makes.
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LayoutCall& call) const {
+    WordHash hash({k0, k1});
+    layout_cache_words::write_call(hash, call.element, call.style.identity(), call.theme.get(), call.rtl,
+                                   call.constraint);
+    return hash.finish();
   }
 };
 
@@ -120,34 +145,40 @@ class NodeCache {
   const CachedNode* find_stored(const LayoutCacheKey& key, std::uint64_t hash) const {
     return entries_.find_stored(key, hash);
   }
+  const CachedNode* find_stored(const LayoutCall& call, std::uint64_t hash) const {
+    return entries_.find_stored(call, hash);
+  }
   // `find_stored` for a call that stores its entry next unless one is found: see
   // KeyedPassCache::find_for_store.
   using Found = KeyedPassCache<LayoutCacheKey, CachedNode, LayoutCacheKeyHash>::Found;
-  Found find_for_store(const LayoutCacheKey& key, std::uint64_t hash) { return entries_.find_for_store(key, hash); }
-  // `insert_laid_again` of a key `find_for_store` found absent.
-  const CachedNode& insert_laid_again_found(LayoutCacheKey&& key, std::uint64_t hash, const Found& found,
+  Found find_for_store(const LayoutCall& call, std::uint64_t hash) { return entries_.find_for_store(call, hash); }
+  // `insert_laid_again` of a call `find_for_store` found absent.
+  const CachedNode& insert_laid_again_found(const LayoutCall& call, std::uint64_t hash, const Found& found,
                                             const LayoutNode& laid, LayoutConstraint received) {
-    return entries_.emplace_found(std::move(key), hash, found, laid, received);
+    return entries_.emplace_found(call, hash, found, laid, received);
   }
   // Each node is moved once, into the cache's room for nodes; an entry replaced by a later insert
   // under an equal key leaves its node there until the cache goes.
   const CachedNode& insert_stored(LayoutCacheKey&& key, std::uint64_t hash, LayoutNode&& node) {
     return entries_.emplace_stored(std::move(key), hash, own(std::move(node)));
   }
+  const CachedNode& insert_stored(const LayoutCall& call, std::uint64_t hash, LayoutNode&& node) {
+    return entries_.emplace_stored(call, hash, own(std::move(node)));
+  }
   // `insert_stored` of the node `make()` returns, made straight in the cache's room for nodes.
   // `make` must store nothing in this cache: the room it is made in is not yet the store's.
   template <class Make>
-  const CachedNode& insert_made(LayoutCacheKey&& key, std::uint64_t hash, const Make& make) {
+  const CachedNode& insert_made(const LayoutCall& call, std::uint64_t hash, const Make& make) {
     struct Made {
       const Make& make;
       operator LayoutNode() const { return make(); }
     };
-    return entries_.emplace_stored(std::move(key), hash, nodes_.append(Made{make}));
+    return entries_.emplace_stored(call, hash, nodes_.append(Made{make}));
   }
   // An entry for a call laid out as `laid` (an entry's node of this cache) was, under `received`.
-  const CachedNode& insert_laid_again(LayoutCacheKey&& key, std::uint64_t hash, const LayoutNode& laid,
+  const CachedNode& insert_laid_again(const LayoutCall& call, std::uint64_t hash, const LayoutNode& laid,
                                       LayoutConstraint received) {
-    return entries_.emplace_stored(std::move(key), hash, laid, received);
+    return entries_.emplace_stored(call, hash, laid, received);
   }
   void insert(LayoutCacheKey key, LayoutNode node) {
     const std::uint64_t hash = entries_.hash_of(key);
@@ -221,6 +252,16 @@ struct StyleIdentityKey {
   bool operator==(const StyleIdentityKey& other) const { return style.identity() == other.style.identity(); }
   bool operator==(const void* identity) const { return style.identity() == identity; }
 };
+
+// The key of a style about to be stored, made only in its entry: a key made first and moved in
+// would count the style up again, and down for the one it leaves behind.
+struct StyleIdentityOf {
+  const Style& style;
+  operator StyleIdentityKey() const { return StyleIdentityKey{style}; }
+};
+inline bool operator==(const StyleIdentityKey& key, const StyleIdentityOf& of) {
+  return key.style.identity() == of.style.identity();
+}
 
 struct StyleIdentityHash {
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const void* identity) const {

@@ -244,7 +244,7 @@ const StyleReads& style_reads_of(LayoutCache& cache, const Style& style) {
     const decltype(made)& make;
     operator StyleReads() const { return make(); }
   };
-  return cache.style_reads.emplace_stored(StyleIdentityKey{style}, hash, Made{made});
+  return cache.style_reads.emplace_stored(StyleIdentityOf{style}, hash, Made{made});
 }
 
 namespace {
@@ -333,12 +333,12 @@ const CachedNode* laid_again_entry(const Element& element, const Style& style, c
     read = LayoutConstraint{width, width, height, height};
   }
   if (rtl != earlier.rtl || !read.same_bits(earlier.read)) return nullptr;
-  LayoutCacheKey key{&element, style, theme, constraint, rtl};
-  const std::uint64_t key_hash = cache.nodes.hash_of(key);
-  const NodeCache::Found found = cache.nodes.find_for_store(key, key_hash);
+  const LayoutCall call{&element, style, theme, constraint, rtl};
+  const std::uint64_t key_hash = cache.nodes.hash_of(call);
+  const NodeCache::Found found = cache.nodes.find_for_store(call, key_hash);
   moved = found.stored != nullptr;
   if (moved) return found.stored;
-  return &cache.nodes.insert_laid_again_found(std::move(key), key_hash, found, *earlier.laid, received);
+  return &cache.nodes.insert_laid_again_found(call, key_hash, found, *earlier.laid, received);
 }
 
 // A miss is laid out and, unless the node is unstored, kept in the cache by move: the caller copies
@@ -365,7 +365,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
 
   // Both lookups below are asked for first and made once the call's laid inputs are known: a
   // large pass's tables are far larger than the nearest caches.
-  LayoutCacheKey key{&element, style, theme, constraint, rtl};
+  const LayoutCall key{&element, style, theme, constraint, rtl};
   const std::uint64_t key_hash = cache.nodes.hash_of(key);
   cache.nodes.prefetch(key_hash);
   // A flex pass called again with a constraint that narrows to one it was laid out under: that
@@ -385,11 +385,11 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   if (const CachedNode* hit = cache.nodes.find_stored(key, key_hash)) return DriverDispatched(hit, true);
   if (cache.previous != nullptr && style.shares_list_with(element.style)) {
     if (const auto carried = cache.carried.find(&element); carried != cache.carried.end()) {
-      const LayoutCacheKey earlier{carried->second.element, carried->second.style, theme, constraint, rtl};
+      const LayoutCall earlier{carried->second.element, carried->second.style, theme, constraint, rtl};
       const NodeCache& earlier_nodes = cache.previous->cache.nodes;
       if (const CachedNode* kept = earlier_nodes.find_stored(earlier, earlier_nodes.hash_of(earlier))) {
         const CachedNode& stored =
-            cache.nodes.insert_stored(std::move(key), key_hash, driver_placed_copy(*kept, x, y));
+            cache.nodes.insert_stored(key, key_hash, driver_placed_copy(*kept, x, y));
         cache.served.insert(&element);
         return DriverDispatched(&stored, false);
       }
@@ -407,7 +407,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
       // The entry refers to the node laid out, under its own constraint: a caller that copies the
       // node out is given that one, and a measure reads it in place.
       note_laid_inputs(inputs, laid_key, reads, **laid, empty_line);
-      const CachedNode& stored = cache.nodes.insert_laid_again(std::move(key), key_hash, **laid, received);
+      const CachedNode& stored = cache.nodes.insert_laid_again(key, key_hash, **laid, received);
       return DriverDispatched(&stored, false);
     }
   }
@@ -448,8 +448,8 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   if (!store) return DriverDispatched(made());
   // A line with nothing in it lays nothing else out on the way, so its node is made straight in
   // the cache's room; any other node is made first, as its pass stores its children's nodes there.
-  const CachedNode& stored = empty_line ? cache.nodes.insert_made(std::move(key), key_hash, made)
-                                        : cache.nodes.insert_stored(std::move(key), key_hash, made());
+  const CachedNode& stored = empty_line ? cache.nodes.insert_made(key, key_hash, made)
+                                        : cache.nodes.insert_stored(key, key_hash, made());
   if (laid_kind) {
     note_laid_inputs(inputs, laid_key, reads, stored.node(), empty_line);
     cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored.node());

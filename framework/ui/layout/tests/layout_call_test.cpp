@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "framework/ui/layout/layout_cache.h"
+#include "framework/ui/theme/theme.h"
+
+namespace layout_call {
+
+using namespace vesk_ui;
+
+// A call and the key it makes must find each other's entries: a probe that compared or hashed
+// otherwise would miss entries the pass stored (each call laid out anew) or find another call's.
+TEST(LayoutCall, FindsExactlyTheEntriesOfTheKeyItMakes) {
+  const Element element = Element::with_name("a");
+  const Element other_element = Element::with_name("b");
+  Style style;
+  style.set_width(20.0f);
+  Style other_style;
+  other_style.set_width(20.0f);  // equal values, another list: styles compare by identity
+  const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  const ThemeHandle other_theme = std::make_shared<const theme::Theme>();
+  const LayoutConstraint constraint{0.0f, 200.0f, 16.0f, 300.0f};
+
+  NodeCache cache;
+  LayoutNode node;
+  node.x1 = 7.0f;
+  cache.insert(LayoutCacheKey{&element, style, theme, constraint, false}, node.clone());
+
+  struct Case {
+    const char* name;
+    const Element* element;
+    const Style* style;
+    const ThemeHandle* theme;
+    LayoutConstraint constraint;
+    bool rtl;
+    bool found;
+  };
+  const Case cases[] = {
+      {"the same call", &element, &style, &theme, constraint, false, true},
+      {"another element", &other_element, &style, &theme, constraint, false, false},
+      {"an equal style of another list", &element, &other_style, &theme, constraint, false, false},
+      {"another theme", &element, &style, &other_theme, constraint, false, false},
+      {"right to left", &element, &style, &theme, constraint, true, false},
+      {"a negative zero minimum", &element, &style, &theme, {-0.0f, 200.0f, 16.0f, 300.0f}, false, false},
+      {"another maximum width", &element, &style, &theme, {0.0f, 201.0f, 16.0f, 300.0f}, false, false},
+      {"another minimum height", &element, &style, &theme, {0.0f, 200.0f, 15.0f, 300.0f}, false, false},
+      {"another maximum height", &element, &style, &theme, {0.0f, 200.0f, 16.0f, 301.0f}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LayoutCall call{c.element, *c.style, *c.theme, c.constraint, c.rtl};
+    const LayoutCacheKey key = call;
+    EXPECT_EQ(cache.hash_of(call), cache.hash_of(key));
+    const CachedNode* by_call = cache.find_stored(call, cache.hash_of(call));
+    EXPECT_EQ(by_call, cache.find_stored(key, cache.hash_of(key)));
+    EXPECT_EQ(by_call != nullptr, c.found);
+    if (by_call != nullptr) {
+      EXPECT_EQ(by_call->node().x1, 7.0f);
+    }
+  }
+}
+
+// An entry stored for a call holds its style and theme alive by one count each, made straight in
+// the entry; a lookup holds nothing. A store that found the call already stored keeps the key it had.
+TEST(LayoutCall, CountsTheStyleAndThemeOncePerEntryAdded) {
+  const Element element = Element::with_name("a");
+  Style style;
+  style.set_width(20.0f);
+  const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  const LayoutConstraint constraint{0.0f, 200.0f, 0.0f, 300.0f};
+  const std::uint32_t styles_before = style.use_count();
+  const long themes_before = theme.use_count();
+
+  NodeCache cache;
+  LayoutNode laid;
+  const LayoutCall call{&element, style, theme, constraint, false};
+  const std::uint64_t hash = cache.hash_of(call);
+  EXPECT_EQ(cache.find_stored(call, hash), nullptr);
+  EXPECT_EQ(style.use_count(), styles_before);
+  EXPECT_EQ(theme.use_count(), themes_before);
+
+  const CachedNode& stored = cache.insert_laid_again(call, hash, laid, {20.0f, 20.0f, 0.0f, 300.0f});
+  EXPECT_EQ(style.use_count(), styles_before + 1);
+  EXPECT_EQ(theme.use_count(), themes_before + 1);
+  EXPECT_EQ(&stored.node(), &laid);
+
+  const LayoutCall narrower{&element, style, theme, {20.0f, 20.0f, 0.0f, 300.0f}, false};
+  const NodeCache::Found found = cache.find_for_store(narrower, cache.hash_of(narrower));
+  ASSERT_EQ(found.stored, nullptr);
+  cache.insert_laid_again_found(narrower, cache.hash_of(narrower), found, laid, narrower.constraint);
+  EXPECT_EQ(style.use_count(), styles_before + 2);
+  EXPECT_EQ(theme.use_count(), themes_before + 2);
+
+  cache.insert_laid_again(call, hash, laid, {20.0f, 20.0f, 0.0f, 300.0f});
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(style.use_count(), styles_before + 2);
+  EXPECT_EQ(cache.find_stored(call, hash)->constraint().min_width, 20.0f);
+}
+
+}  // namespace layout_call
