@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
 
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/theme/theme.h"
@@ -97,6 +100,67 @@ TEST(LayoutCall, CountsTheStyleAndThemeOncePerEntryAdded) {
   EXPECT_EQ(cache.size(), 2u);
   EXPECT_EQ(style.use_count(), styles_before + 2);
   EXPECT_EQ(cache.find_stored(call, hash)->constraint().min_width, 20.0f);
+}
+
+}  // namespace layout_call
+
+namespace layout_call {
+
+using namespace vesk_ui;
+
+// Hashes of different calls may collide: a lookup under the hash of a stored key compares the call
+// itself, part by part, and finds the entry for that one call only, for an entry of its own node
+// and for one laid again alike.
+TEST(LayoutCall, IsToldApartFromAnEntryWhoseHashItShares) {
+  const Element element = Element::with_name("a");
+  const Element other_element = Element::with_name("b");
+  Style style;
+  style.set_width(20.0f);
+  Style other_style;
+  other_style.set_width(20.0f);
+  const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  const ThemeHandle other_theme = std::make_shared<const theme::Theme>();
+  const LayoutConstraint constraint{0.0f, 200.0f, 16.0f, 300.0f};
+  const LayoutConstraint narrower{20.0f, 20.0f, 16.0f, 300.0f};
+
+  NodeCache cache;
+  const LayoutCall own_call{&element, style, theme, constraint, false};
+  const std::uint64_t own_hash = cache.hash_of(own_call);
+  const CachedNode& own = cache.insert_stored(own_call, own_hash, LayoutNode{});
+  const LayoutCall laid_again{&element, style, theme, narrower, false};
+  const std::uint64_t laid_again_hash = cache.hash_of(laid_again);
+  cache.insert_laid_again(laid_again, laid_again_hash, own.node(), narrower);
+
+  struct Case {
+    const char* name;
+    const Element* element;
+    const Style* style;
+    const ThemeHandle* theme;
+    LayoutConstraint constraint;
+    bool rtl;
+  };
+  const Case cases[] = {
+      {"the same call", &element, &style, &theme, constraint, false},
+      {"another element", &other_element, &style, &theme, constraint, false},
+      {"an equal style of another list", &element, &other_style, &theme, constraint, false},
+      {"another theme", &element, &style, &other_theme, constraint, false},
+      {"right to left", &element, &style, &theme, constraint, true},
+      {"a negative zero minimum", &element, &style, &theme, {-0.0f, 200.0f, 16.0f, 300.0f}, false},
+      {"a NaN maximum", &element, &style, &theme, {0.0f, std::nanf(""), 16.0f, 300.0f}, false},
+      {"another minimum height", &element, &style, &theme, {0.0f, 200.0f, 15.0f, 300.0f}, false},
+      {"another maximum height", &element, &style, &theme, {0.0f, 200.0f, 16.0f, 301.0f}, false},
+  };
+  for (const auto& [stored, hash, entry_constraint] :
+       {std::tuple{&own_call, own_hash, constraint}, std::tuple{&laid_again, laid_again_hash, narrower}}) {
+    for (Case c : cases) {
+      if (c.constraint.same_bits(constraint)) c.constraint = entry_constraint;
+      SCOPED_TRACE(std::string(c.name) + (stored == &own_call ? ", own node" : ", laid again"));
+      const LayoutCall call{c.element, *c.style, *c.theme, c.constraint, c.rtl};
+      const bool same = std::string_view(c.name) == "the same call";
+      EXPECT_EQ(cache.find_stored(call, hash) != nullptr, same);
+      EXPECT_EQ(cache.find_stored(static_cast<LayoutCacheKey>(call), hash) != nullptr, same);
+    }
+  }
 }
 
 }  // namespace layout_call
