@@ -514,15 +514,18 @@ class Column final : public ColumnTicks {
       }
       const std::size_t last = rows_ - 1;
       const std::size_t to_row = to.rows_;
-      T* const rows = values();
-      T* const to_rows = to.values();
-      // A trivially copyable value cannot fail to move, so the ticks go first, and the value bytes
-      // last: copied whole (a member-wise copy of a struct of floats takes a move per float), and
-      // with no field of either column read after these stores, which could be any of them.
+      {
+        T* const rows = values();
+        // The value bytes first, copied whole (a member-wise copy of a struct of floats takes a
+        // move per float); a trivially copyable value cannot fail to move. The tick half after
+        // them reads its fields anew, the stores being of bytes that could be any of them; in
+        // exchange no field is held across the copy, nothing is spilled to the stack, and the
+        // move measured faster than with the ticks first.
+        std::memcpy(static_cast<void*>(to.values() + to_row), rows + row, sizeof(T));
+        prefetch_below(rows, last);
+        if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
+      }
       carry_plain_ticks(row, last, to_row, to, now);
-      std::memcpy(static_cast<void*>(to_rows + to_row), rows + row, sizeof(T));
-      prefetch_below(rows, last);
-      if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
     } else {
       carry_row_in_halves(row, to, now);
     }
