@@ -110,6 +110,16 @@ inline void prefetch_for_write(const void* at) {
 #endif
 }
 
+// Called where an end finds the ring full or empty and hands its caller nothing. A caller that
+// tries again at once keeps reloading the other end's position, pulling that line away from the
+// end that writes it on every try, and on a processor shared with the other end takes its issue
+// slots; a pause spaces the tries out. A hint only: it does not wait for anything.
+inline void ease_retry() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // One end's hold on the shared storage. The ends may be dropped on different threads in either
 // order; whichever finds the other already gone frees the storage, so neither needs a count.
 template <class T>
@@ -264,7 +274,10 @@ class alignas(128) RingProducer {
     if (!held) moved_from();
     const auto& r = *held;
     const std::uint64_t full_at = r.read_pos.load(std::memory_order_acquire) + r.capacity;
-    if (write == full_at) return false;
+    if (write == full_at) {
+      detail::ease_retry();
+      return false;
+    }
     full_at_ = full_at;
     return true;
   }
@@ -327,7 +340,10 @@ class alignas(128) RingConsumer {
       // As in push: an empty ring gives back the value cached already (read_), which is not
       // stored again.
       const std::uint64_t write = r.write_pos.load(std::memory_order_acquire);
-      if (write == read_) return std::nullopt;
+      if (write == read_) {
+        detail::ease_retry();
+        return std::nullopt;
+      }
       cached_write_ = write;
       r.prefetch_written(read_, write - read_);
     }
