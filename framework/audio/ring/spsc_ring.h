@@ -110,6 +110,16 @@ inline void prefetch_for_write(const void* at) {
 #endif
 }
 
+// Called where an end finds the ring full or empty and hands its caller nothing. A caller that
+// tries again at once keeps reloading the other end's position, pulling that line away from the
+// end that writes it on every try, and on a processor shared with the other end takes its issue
+// slots; a pause spaces the tries out. A hint only: it does not wait for anything.
+inline void ease_retry() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // One end's hold on the shared storage. The ends may be dropped on different threads in either
 // order; whichever finds the other already gone frees the storage, so neither needs a count.
 template <class T>
@@ -195,8 +205,11 @@ class alignas(128) RingProducer {
     // Read once, before the element is stored: a store of an element the type of a position may,
     // for all the compiler knows, change it, and reloading it would lengthen every push.
     const std::uint64_t write = write_;
-    if (write == full_at_ && !room_after_reload(write)) return std::unexpected(std::move(value));
-    auto& r = *hold_.get();
+    // Taken once, before the reload: the reload's acquire keeps any later read of the member from
+    // moving above it, and a ring held full by a slower consumer reloads on nearly every push.
+    detail::RingStorage<T>* const held = hold_.get();
+    if (write == full_at_ && !room_after_reload(held, write)) return std::unexpected(std::move(value));
+    auto& r = *held;
     T* const slots = r.slots.get();
     T* const slot = slots + r.slot(write);
     *slot = std::move(value);
@@ -248,18 +261,23 @@ class alignas(128) RingProducer {
   friend SpscRing<U> make_spsc_ring(std::uint64_t);
   explicit RingProducer(detail::RingHold<T> hold) : hold_(std::move(hold)), full_at_(hold_.get()->capacity) {}
   detail::RingStorage<T>& ring() const {
-    if (!hold_) vesk::fatal("vesk_audio::SpscRing: producer used after it was moved from");
+    if (!hold_) moved_from();
     return *hold_.get();
   }
+  [[noreturn]] static void moved_from() { vesk::fatal("vesk_audio::SpscRing: producer used after it was moved from"); }
 
   // Whether the ring, full by the cached position, has room by the consumer's current one. The
   // cache is kept only when it shows room: a ring still full gives back the very value cached, and
   // storing it again on every refused try (a caller retrying in a loop) was measured to slow both
   // ends of a busy ring.
-  bool room_after_reload(std::uint64_t write) {
-    const auto& r = ring();
+  bool room_after_reload(const detail::RingStorage<T>* held, std::uint64_t write) {
+    if (!held) moved_from();
+    const auto& r = *held;
     const std::uint64_t full_at = r.read_pos.load(std::memory_order_acquire) + r.capacity;
-    if (write == full_at) return false;
+    if (write == full_at) {
+      detail::ease_retry();
+      return false;
+    }
     full_at_ = full_at;
     return true;
   }
@@ -322,7 +340,10 @@ class alignas(128) RingConsumer {
       // As in push: an empty ring gives back the value cached already (read_), which is not
       // stored again.
       const std::uint64_t write = r.write_pos.load(std::memory_order_acquire);
-      if (write == read_) return std::nullopt;
+      if (write == read_) {
+        detail::ease_retry();
+        return std::nullopt;
+      }
       cached_write_ = write;
       r.prefetch_written(read_, write - read_);
     }
