@@ -134,7 +134,7 @@ LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constra
   return constrain_by_bounds(style_bounds(style), constraint);
 }
 
-LayoutConstraint constrain_by_bounds(const StyleBounds& s, LayoutConstraint constraint) {
+LayoutConstraint constrain_by_all_bounds(const StyleBounds& s, LayoutConstraint constraint) {
   Bounds b{constraint.min_width, constraint.max_width, constraint.min_height, constraint.max_height};
 
   std::optional<float> percent_width;
