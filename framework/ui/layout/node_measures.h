@@ -31,7 +31,12 @@ struct StyleBounds {
   std::optional<float> min_height;
   std::optional<float> min_height_percent;
   float aspect_ratio = 0.0f;
+  // Whether `constrain_by_bounds` may take its short steps (see `takes_short_steps`), as
+  // `style_bounds` sets it; a record filled in otherwise takes the full steps.
+  bool short_steps = false;
 };
+// No percentage and no ratio, and every bound set positive.
+bool takes_short_steps(const StyleBounds& bounds);
 StyleBounds style_bounds(const Style& style);
 // The entries a layout reads of a style before its pass, found in one walk over its list (sorted by
 // id) rather than a search per property: each points into that list, or at the schema's default.
@@ -77,23 +82,19 @@ StyleBounds style_bounds(const Style& style, const StyleEntries& entries);
 LayoutConstraint constrain_by_all_bounds(const StyleBounds& bounds, LayoutConstraint constraint);
 // The same. Inline, with the steps a style without percentages or a ratio skips left out: the
 // driver narrows a constraint by a style at nearly every call, and most styles set none of those.
-// Taken only for positive maximums and bounds and minimums that are numbers: then every step
-// compares two numbers at least one of which is positive, so neither a NaN nor two zeros of
-// opposite signs (which `max_extent` and `min_extent` leave to the library, and g++ settles
-// differently from one inlined copy to the next) can meet, and a plain comparison gives the bits
-// the full steps give.
+// Taken only for bounds that take short steps, positive maximums and minimums that are numbers:
+// then every step compares two numbers at least one of which is positive, so neither a NaN nor
+// two zeros of opposite signs (which `max_extent` and `min_extent` leave to the library, and g++
+// settles differently from one inlined copy to the next) can meet, and a plain comparison gives
+// the bits the full steps give.
 [[gnu::always_inline]] inline LayoutConstraint constrain_by_bounds(const StyleBounds& s, LayoutConstraint constraint) {
-  const auto unset_or_positive = [](const std::optional<float>& bound) { return !bound || *bound > 0.0f; };
   float mw = constraint.min_width;
   float Mw = constraint.max_width;
   float mh = constraint.min_height;
   float Mh = constraint.max_height;
-  const bool short_steps = Mw > 0.0f && Mh > 0.0f && mw <= Mw && mh <= Mh && !s.width_percent &&
-                           !s.min_height_percent && !(s.aspect_ratio > 0.0f) && unset_or_positive(s.width) &&
-                           unset_or_positive(s.min_width) && unset_or_positive(s.max_width) &&
-                           unset_or_positive(s.height) && unset_or_positive(s.max_height) &&
-                           unset_or_positive(s.min_height);
-  if (!short_steps) return constrain_by_all_bounds(s, constraint);
+  if (!(s.short_steps && Mw > 0.0f && Mh > 0.0f && mw <= Mw && mh <= Mh)) {
+    return constrain_by_all_bounds(s, constraint);
+  }
   const auto larger = [](float a, float b) { return a > b ? a : b; };
   const auto smaller = [](float a, float b) { return a < b ? a : b; };
   // Each bound is positive, so taking it up to 0 first, as the full steps do, leaves it as it is.

@@ -137,8 +137,9 @@ TEST(ConstrainByStyle, TheShortStepsAgreeWithTheFullOnesBitForBit) {
             for (const auto& min_height : min_heights)
               for (const auto& percent : percents)
                 for (const float ratio : ratios) {
-                  const StyleBounds bounds{width,      percent,    min_width, max_width, height,
-                                           max_height, min_height, percent,   ratio};
+                  StyleBounds bounds{width,      percent,    min_width, max_width, height,
+                                     max_height, min_height, percent,   ratio};
+                  bounds.short_steps = takes_short_steps(bounds);
                   for (const LayoutConstraint& c : constraints) {
                     const LayoutConstraint short_steps = constrain_by_bounds(bounds, c);
                     const LayoutConstraint full_steps = constrain_by_all_bounds(bounds, c);
