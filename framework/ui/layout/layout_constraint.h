@@ -51,6 +51,9 @@ struct LayoutConstraint {
 // style constraint always works on an ordered pair.
 // Inline: every call of a pass orders the constraint it was given.
 inline LayoutConstraint ordered_constraint(LayoutConstraint c) {
+  // Most are ordered numbers already, each minimum below its maximum (a NaN is below nothing):
+  // every step below would leave them as they are.
+  if (c.min_width < c.max_width && c.min_height < c.max_height) return c;
   constexpr float unbounded = std::numeric_limits<float>::infinity();
   if (std::isnan(c.min_width)) c.min_width = 0.0f;
   if (std::isnan(c.min_height)) c.min_height = 0.0f;
@@ -64,6 +67,14 @@ inline LayoutConstraint ordered_constraint(LayoutConstraint c) {
 // The constraint with `horizontal` and `vertical` room taken off (a box's margins or its
 // padding): the maximums come down, not below 0, and the minimums follow them down.
 inline LayoutConstraint inset_constraint(const LayoutConstraint& c, float horizontal, float vertical) {
+  const float width = c.max_width - horizontal;
+  const float height = c.max_height - vertical;
+  // Room left on both sides, the common case: raising a positive maximum to 0 leaves it, and a
+  // minimum compared with it is never a tie of zeros, so plain comparisons give the same bits
+  // (a NaN minimum gives way to the maximum, as std::fmin has it).
+  if (width > 0.0f && height > 0.0f) {
+    return {c.min_width < width ? c.min_width : width, width, c.min_height < height ? c.min_height : height, height};
+  }
   LayoutConstraint inner;
   inner.max_width = max_extent(c.max_width - horizontal, 0.0f);
   inner.max_height = max_extent(c.max_height - vertical, 0.0f);

@@ -396,8 +396,11 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
     }
   }
 
+  // A miss is stored next under the same key: the probe that missed keeps the room it found.
+  LaidInputCache::Found laid_found;
   if (laid_kind) {
-    if (const LayoutNode* const* laid = cache.laid.find_stored(laid_key, inputs_hash)) {
+    laid_found = cache.laid.find_for_store(laid_key, inputs_hash);
+    if (const LayoutNode* const* laid = laid_found.stored) {
       const LayoutConstraint received = prologue.received;
       if (!store) {
         LayoutNode node = (*laid)->clone();
@@ -452,7 +455,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
                                         : cache.nodes.insert_stored(key, key_hash, made());
   if (laid_kind) {
     note_laid_inputs(inputs, laid_key, reads, stored.node(), empty_line);
-    cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored.node());
+    cache.laid.emplace_found(std::move(laid_key), inputs_hash, laid_found, &stored.node());
   }
   return DriverDispatched(&stored, false);
 }

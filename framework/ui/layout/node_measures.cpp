@@ -121,11 +121,20 @@ FlexItemEntries flex_item_entries(const StyleEntries& e) {
   return FlexItemEntries{e.margin, e.width, e.height, e.flex, e.aspect_ratio, e.box, e.basis_percent};
 }
 
+bool takes_short_steps(const StyleBounds& s) {
+  const auto unset_or_positive = [](const std::optional<float>& bound) { return !bound || *bound > 0.0f; };
+  return !s.width_percent && !s.min_height_percent && !(s.aspect_ratio > 0.0f) && unset_or_positive(s.width) &&
+         unset_or_positive(s.min_width) && unset_or_positive(s.max_width) && unset_or_positive(s.height) &&
+         unset_or_positive(s.max_height) && unset_or_positive(s.min_height);
+}
+
 StyleBounds style_bounds(const Style& style, const StyleEntries& e) {
   const BoxStyle& box = *e.box;
-  return StyleBounds{*e.width,      box.width_percent, box.min_width,   box.max_width_ch ? max_width_of(style) : *e.max_width,
+  StyleBounds bounds{*e.width,      box.width_percent, box.min_width,   box.max_width_ch ? max_width_of(style) : *e.max_width,
                      *e.height,     *e.max_height,     *e.min_height,   box.min_height_percent,
                      *e.aspect_ratio};
+  bounds.short_steps = takes_short_steps(bounds);
+  return bounds;
 }
 
 StyleBounds style_bounds(const Style& style) { return style_bounds(style, style_entries(style)); }
@@ -134,7 +143,7 @@ LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constra
   return constrain_by_bounds(style_bounds(style), constraint);
 }
 
-LayoutConstraint constrain_by_bounds(const StyleBounds& s, LayoutConstraint constraint) {
+LayoutConstraint constrain_by_all_bounds(const StyleBounds& s, LayoutConstraint constraint) {
   Bounds b{constraint.min_width, constraint.max_width, constraint.min_height, constraint.max_height};
 
   std::optional<float> percent_width;

@@ -31,7 +31,12 @@ struct StyleBounds {
   std::optional<float> min_height;
   std::optional<float> min_height_percent;
   float aspect_ratio = 0.0f;
+  // Whether `constrain_by_bounds` may take its short steps (see `takes_short_steps`), as
+  // `style_bounds` sets it; a record filled in otherwise takes the full steps.
+  bool short_steps = false;
 };
+// No percentage and no ratio, and every bound set positive.
+bool takes_short_steps(const StyleBounds& bounds);
 StyleBounds style_bounds(const Style& style);
 // The entries a layout reads of a style before its pass, found in one walk over its list (sorted by
 // id) rather than a search per property: each points into that list, or at the schema's default.
@@ -73,8 +78,43 @@ struct FlexItemEntries {
 FlexItemEntries flex_item_entries(const StyleEntries& entries);
 // The bounds of `style`, whose entries `entries` are.
 StyleBounds style_bounds(const Style& style, const StyleEntries& entries);
-// `constrain_by_style` for the style the bounds were read from.
-LayoutConstraint constrain_by_bounds(const StyleBounds& bounds, LayoutConstraint constraint);
+// `constrain_by_style` for the style the bounds were read from, every step of it.
+LayoutConstraint constrain_by_all_bounds(const StyleBounds& bounds, LayoutConstraint constraint);
+// The same. Inline, with the steps a style without percentages or a ratio skips left out: the
+// driver narrows a constraint by a style at nearly every call, and most styles set none of those.
+// Taken only for bounds that take short steps, positive maximums and minimums that are numbers:
+// then every step compares two numbers at least one of which is positive, so neither a NaN nor
+// two zeros of opposite signs (which `max_extent` and `min_extent` leave to the library, and g++
+// settles differently from one inlined copy to the next) can meet, and a plain comparison gives
+// the bits the full steps give.
+[[gnu::always_inline]] inline LayoutConstraint constrain_by_bounds(const StyleBounds& s, LayoutConstraint constraint) {
+  float mw = constraint.min_width;
+  float Mw = constraint.max_width;
+  float mh = constraint.min_height;
+  float Mh = constraint.max_height;
+  if (!(s.short_steps && Mw > 0.0f && Mh > 0.0f && mw <= Mw && mh <= Mh)) {
+    return constrain_by_all_bounds(s, constraint);
+  }
+  const auto larger = [](float a, float b) { return a > b ? a : b; };
+  const auto smaller = [](float a, float b) { return a < b ? a : b; };
+  // Each bound is positive, so taking it up to 0 first, as the full steps do, leaves it as it is.
+  if (s.width) mw = Mw = smaller(Mw, larger(mw, *s.width));
+  if (s.min_width) mw = larger(mw, smaller(*s.min_width, Mw));
+  if (s.max_width) {
+    Mw = smaller(Mw, *s.max_width);
+    mw = smaller(mw, Mw);
+  }
+  if (s.height) mh = Mh = smaller(Mh, larger(mh, *s.height));
+  if (s.max_height) {
+    Mh = smaller(Mh, *s.max_height);
+    mh = smaller(mh, Mh);
+  }
+  if (s.min_height) {
+    mh = larger(mh, *s.min_height);
+    Mh = larger(Mh, mh);
+  }
+  return {mw, Mw, mh, Mh};
+}
 
 // The size the style's aspect ratio gives under the constraint, by the cases of the style
 // constraint's ratio step; none without a positive finite ratio or when no case applies.

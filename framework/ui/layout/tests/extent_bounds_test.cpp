@@ -61,4 +61,40 @@ TEST(ExtentBounds, TheClampTakesTheNearestBoundAndPassesNaNsOver) {
   }
 }
 
+// Ordering a constraint and taking room off it answer ordered numbers and positive room by plain
+// comparisons: over every pair of special values as a minimum and a maximum, and insets that
+// leave room, none, or less than none, both keep the bits the steps through the extents give.
+TEST(ExtentBounds, OrderingAndInsetsKeepTheBitsOfTheirFullSteps) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values{nan, 0.0f, -0.0f, inf, -inf, 1.0f, -1.0f, 5.0f, std::numeric_limits<float>::denorm_min()};
+  const std::vector<float> insets{0.0f, -0.0f, 1.0f, 5.0f, 7.0f, -2.0f};
+  const auto same = [](const LayoutConstraint& a, const LayoutConstraint& b) {
+    return bits(a.min_width) == bits(b.min_width) && bits(a.max_width) == bits(b.max_width) &&
+           bits(a.min_height) == bits(b.min_height) && bits(a.max_height) == bits(b.max_height);
+  };
+  for (const float low : values) {
+    for (const float high : values) {
+      const LayoutConstraint given{low, high, high, low};
+      LayoutConstraint ordered = given;
+      if (std::isnan(ordered.min_width)) ordered.min_width = 0.0f;
+      if (std::isnan(ordered.min_height)) ordered.min_height = 0.0f;
+      if (std::isnan(ordered.max_width)) ordered.max_width = inf;
+      if (std::isnan(ordered.max_height)) ordered.max_height = inf;
+      ordered.min_width = min_extent(ordered.min_width, ordered.max_width);
+      ordered.min_height = min_extent(ordered.min_height, ordered.max_height);
+      EXPECT_TRUE(same(ordered_constraint(given), ordered)) << low << " and " << high;
+      const LayoutConstraint wide{low, high, low, high};
+      for (const float inset : insets) {
+        LayoutConstraint inner;
+        inner.max_width = max_extent(wide.max_width - inset, 0.0f);
+        inner.max_height = max_extent(wide.max_height - 1.0f, 0.0f);
+        inner.min_width = min_extent(wide.min_width, inner.max_width);
+        inner.min_height = min_extent(wide.min_height, inner.max_height);
+        EXPECT_TRUE(same(inset_constraint(wide, inset, 1.0f), inner)) << low << ".." << high << " less " << inset;
+      }
+    }
+  }
+}
+
 }  // namespace

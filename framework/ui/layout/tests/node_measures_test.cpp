@@ -2,8 +2,12 @@
 // passes, keyed rectangles, and the node copies.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,60 @@ TEST(ConstrainByStyle, SizesPercentagesMinimumsAndAspectRatio) {
     EXPECT_EQ(got.min_height, c.out.min_height);
     EXPECT_EQ(got.max_height, c.out.max_height);
   }
+}
+
+// The driver narrows through the inline steps, which leave out those of the percentages and the
+// ratio where the bounds set none: every bound alone and together, signed zeros, unbounded and
+// tight constraints, must come out bit for bit as the full steps give them.
+TEST(ConstrainByStyle, TheShortStepsAgreeWithTheFullOnesBitForBit) {
+  const std::optional<float> none;
+  const std::vector<std::optional<float>> widths{none, -0.0f, 20.0f, 1e6f};
+  const std::vector<std::optional<float>> min_widths{none, 30.0f};
+  const std::vector<std::optional<float>> max_widths{none, -5.0f, 10.0f};
+  const std::vector<std::optional<float>> heights{none, 16.0f};
+  const std::vector<std::optional<float>> max_heights{none, 8.0f};
+  const std::vector<std::optional<float>> min_heights{none, -0.0f, 16.0f, 2e6f};
+  const std::vector<std::optional<float>> percents{none, 50.0f};
+  const std::vector<float> ratios{0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f};
+  const std::vector<LayoutConstraint> constraints{
+      {0, 1280, 0, kInf}, {20, 20, 16, 16}, {-0.0f, -0.0f, -0.0f, -0.0f}, {0, kInf, 0, kInf},
+      {5, 5, 0, 1e6f},    {-3, 10, -0.0f, 5}};
+  const auto bits = [](const LayoutConstraint& c) {
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(c.min_width),
+                                        std::bit_cast<std::uint32_t>(c.max_width),
+                                        std::bit_cast<std::uint32_t>(c.min_height),
+                                        std::bit_cast<std::uint32_t>(c.max_height)};
+  };
+  std::size_t differing = 0;
+  for (const auto& width : widths)
+    for (const auto& min_width : min_widths)
+      for (const auto& max_width : max_widths)
+        for (const auto& height : heights)
+          for (const auto& max_height : max_heights)
+            for (const auto& min_height : min_heights)
+              for (const auto& percent : percents)
+                for (const float ratio : ratios) {
+                  StyleBounds bounds{width,      percent,    min_width, max_width, height,
+                                     max_height, min_height, percent,   ratio};
+                  bounds.short_steps = takes_short_steps(bounds);
+                  for (const LayoutConstraint& c : constraints) {
+                    const LayoutConstraint short_steps = constrain_by_bounds(bounds, c);
+                    const LayoutConstraint full_steps = constrain_by_all_bounds(bounds, c);
+                    if (bits(short_steps) != bits(full_steps) && ++differing == 1) {
+                      ADD_FAILURE() << "width " << width.value_or(-1) << " min_width " << min_width.value_or(-1)
+                                    << " max_width " << max_width.value_or(-1) << " height " << height.value_or(-1)
+                                    << " max_height " << max_height.value_or(-1) << " min_height "
+                                    << min_height.value_or(-1) << " percent " << percent.value_or(-1) << " ratio "
+                                    << ratio << " under " << c.min_width << ".." << c.max_width << " x "
+                                    << c.min_height << ".." << c.max_height << ": " << short_steps.min_width << ".."
+                                    << short_steps.max_width << " x " << short_steps.min_height << ".."
+                                    << short_steps.max_height << ", the full steps " << full_steps.min_width << ".."
+                                    << full_steps.max_width << " x " << full_steps.min_height << ".."
+                                    << full_steps.max_height;
+                    }
+                  }
+                }
+  EXPECT_EQ(differing, 0u);
 }
 
 // The bounds and the entries beside them come from one walk over the list; each must still be the
