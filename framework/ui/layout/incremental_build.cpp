@@ -1,6 +1,7 @@
 #include "framework/ui/layout/incremental_build.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -161,14 +162,6 @@ void store_in_parent_slot(const LayoutNodeHolder& parent, LayoutNode& slot, Node
   share_children_anew(child, *last);
 }
 
-// Every descriptor path of the subtree with the element that stands for it in `element` (which
-// `to_element` made, child for child). A path met twice is poisoned: it names no one element.
-void record_paths(const NodeDescriptor& descriptor, const Element& element, RetainedPaths& out) {
-  out.record(descriptor.path, element);
-  const std::size_t count = std::min(descriptor.children.size(), element.children.size());
-  for (std::size_t i = 0; i < count; ++i) record_paths(descriptor.children[i], element.children[i], out);
-}
-
 // Pairs each element whose whole subtree is unchanged since `previous` with the element that
 // stood for its path there; returns whether the subtree is unchanged.
 bool carry_unchanged(const NodeDescriptor& descriptor, const Element& element, const RetainedPass& previous,
@@ -213,13 +206,18 @@ struct BelowRange {
   std::size_t flags_at = 0;  // where the range's entries start in the renewed flags
 };
 
+// Also records in `paths` every descriptor path of the subtree, itself included, with the element
+// that stands for it (which `to_element` made, child for child); a path met twice is poisoned, as it
+// names no one element. One walk for both: a subtree laid out afresh no longer fits in the cache,
+// and a second walk over its descriptors and elements would miss it again.
 void index_below(NodeDescriptor& descriptor, const Element& element, std::vector<BelowRange>& out,
-                 std::size_t& total) {
+                 std::size_t& total, RetainedPaths& paths) {
+  paths.record(descriptor.path, element);
   const std::size_t count = std::min(descriptor.children.size(), element.children.size());
   if (count == 0) return;
   out.push_back(BelowRange{element.children.data(), count, descriptor.children.data(), &element, total});
   total += count;
-  for (std::size_t i = 0; i < count; ++i) index_below(descriptor.children[i], element.children[i], out, total);
+  for (std::size_t i = 0; i < count; ++i) index_below(descriptor.children[i], element.children[i], out, total, paths);
 }
 
 // The range holding `element`, or null. `ranges` is ordered by address and no two overlap.
@@ -263,21 +261,26 @@ void merge_asked(NodeDescriptor& descriptor, const NodeDescriptor::Asked& asked)
 // parent was asked; a parent served under some constraint from the earlier pass answered from
 // what its children were asked there, so those entries stay beside the new ones. A descriptor
 // served whole with an ancestor keeps its list. The root's list is its parent's to fill.
-void record_asked(NodeDescriptor& descriptor, const Element& element, const LayoutCache& cache) {
+// The pass's paths are recorded in the same walk (`index_below`).
+void record_asked_and_paths(NodeDescriptor& descriptor, const Element& element, RetainedPass& pass) {
+  const LayoutCache& cache = pass.cache;
   // Ordered arrays searched by address rather than hash maps of every node: the pass cache holds
   // several entries per node, and a map would allocate for each node besides.
   std::vector<BelowRange> ranges;
   std::size_t total = 0;
-  index_below(descriptor, element, ranges, total);
+  index_below(descriptor, element, ranges, total, pass.by_path);
   std::sort(ranges.begin(), ranges.end(),
             [](const BelowRange& a, const BelowRange& b) { return std::less<const Element*>{}(a.first, b.first); });
   // Per descriptor, the node its last entry read as and what was read of it (null: no entry met
   // yet, so its list is still the last pass's). Most entries of a flex pass read as a node another
   // entry of the same element stored (its measure's, laid again under the final constraint), and
   // the answer depends on the node alone: the baseline walks the subtree, so it is read once.
+  // The answer is kept without its constraint, which each entry gives: one slot per node below.
   struct Answered {
     const LayoutNode* node = nullptr;
-    NodeDescriptor::Asked asked;
+    std::array<float, 4> box{};
+    float baseline = 0.0f;
+    bool collapsed = false;
   };
   std::vector<Answered> answered(total);
   // The cache keeps its entries in the order they were stored, and a pass stores a container's
@@ -301,13 +304,14 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
         below.asked_known = true;
       }
     }
+    NodeDescriptor::Asked asked;
     if (slot.node == &node) {
-      slot.asked.constraint = key.constraint;
+      asked = NodeDescriptor::Asked{key.constraint, slot.box, slot.baseline, slot.collapsed};
     } else {
-      slot.node = &node;
-      slot.asked = asked_of(key.constraint, node);
+      asked = asked_of(key.constraint, node);
+      slot = Answered{&node, asked.box, asked.baseline, asked.collapsed};
     }
-    merge_asked(below, slot.asked);
+    merge_asked(below, asked);
   });
 }
 
@@ -328,11 +332,10 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
   }
   LayoutNode node = descriptor.may_hold_cover ? layout_root_in(pass->cache, element, constraint, x, y)
                                               : layout_root_without_covers_in(pass->cache, element, constraint, x, y);
-  record_asked(descriptor, element, pass->cache);
+  pass->by_path.reserve(nodes);
+  record_asked_and_paths(descriptor, element, *pass);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();
-  pass->by_path.reserve(nodes);
-  record_paths(descriptor, element, pass->by_path);
   descriptor.retained = std::move(pass);
   return node;
 }
@@ -450,8 +453,7 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
     if (const auto found = check.measured.find(&child); found != check.measured.end()) {
       MeasuredNode& laid = found->second;
       node = layout_root_in(laid.pass->cache, *laid.element, *child.constraint, 0.0f, 0.0f);
-      record_asked(child, *laid.element, laid.pass->cache);
-      record_paths(child, *laid.element, laid.pass->by_path);
+      record_asked_and_paths(child, *laid.element, *laid.pass);
       retained = std::move(laid.pass);
     } else {
       const Element element = child.to_element();
