@@ -423,7 +423,11 @@ Answers answers_of(const NodeDescriptor& node, AnswerCheck& check) {
 }
 
 // `nodes`, when not 0, is the subtree's `count_descriptor_nodes`, already counted by the caller.
-bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t nodes = 0);
+// `source`, when given, is the element tree the subtree was projected from, which stands for it
+// child for child (`NodeDescriptor::source_as_is`): laid out in place of a tree made from the
+// descriptors.
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t nodes = 0,
+                    const Element* source = nullptr);
 
 // The container keeps its layout; each child laid out again is brought up to date the same way
 // or laid out alone where the container's pass put it, and the container's stored node takes the
@@ -539,7 +543,8 @@ bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) 
 
 namespace {
 
-bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t known_nodes) {
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t known_nodes,
+                    const Element* source) {
   switch (descriptor.change) {
     case NodeChange::Unchanged: {
       if (descriptor.settled_nodes != 0) {
@@ -565,7 +570,10 @@ bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uin
     }
     case NodeChange::Relayout: {
       if (relay_children_alone(descriptor, stats)) return true;
-      const Element element = descriptor.to_element();
+      // A tree built afresh is otherwise copied whole from its descriptors, laid out, and freed,
+      // long after the copy left the cache.
+      std::optional<Element> made;
+      const Element& element = source != nullptr ? *source : made.emplace(descriptor.to_element());
       const LayoutConstraint constraint = descriptor.constraint.value_or(LayoutConstraint{0.0f, 0.0f, 0.0f, 0.0f});
       const std::uint32_t nodes = known_nodes != 0 ? known_nodes : count_descriptor_nodes(descriptor);
       LayoutNode node = relayout_subtree(descriptor, element, constraint, nodes);
@@ -811,6 +819,11 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   index_descriptors(std::move(state.descriptors), previous);
   state.descriptors.clear();
 
+  // The tree projected, when its root is the one root projected and a node of its own: a root built
+  // afresh from it, every node its source as it is, is laid out from it.
+  const Element& projected_from = taken ? state.kept_root->root : root;
+  const bool source_root = projected.size() == 1 && projects_in_place(projected_from);
+  bool source_fresh = false;
   std::vector<NodeDescriptor> roots;
   roots.reserve(projected.size());
   for (ProjectedNode& node : projected) {
@@ -819,6 +832,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
       carried = std::move(found->second);
       previous.erase(found);
     }
+    source_fresh = !carried;
     // Only the anchor keys are read from the projection after this.
     NodeDescriptor descriptor = NodeDescriptor::build(std::move(carried), std::move(node));
     if (!descriptor.constraint || descriptor.origin_x != 0.0f || descriptor.origin_y != 0.0f ||
@@ -882,7 +896,9 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
       // A root laid out again, as a whole or by its children alone, has brought its stored node
       // up to date itself: its cached children already are copies of its children's nodes.
       const bool laid_whole = descriptor.change == NodeChange::Relayout;
-      const bool touched = update_subtree(descriptor, stats, root_nodes[i]);
+      const bool from_source = source_root && source_fresh && descriptor.source_as_is;
+      if (from_source) ++descriptor_build_counts().laid_from_source;
+      const bool touched = update_subtree(descriptor, stats, root_nodes[i], from_source ? &projected_from : nullptr);
       sync_touched(descriptor, touched && !laid_whole);
     }
     if (anchored_left > 0 && descriptor.cached_node) laid.push_back(descriptor.cached_node->clone());
