@@ -49,6 +49,10 @@ void write_default_anchor_target(Style& style, const SharedText& parent_key) {
 
 Element projected_element(const ProjectedNode& node) { return descriptor_from_element(node.element); }
 
+bool projects_in_place(const Element& element) {
+  return !element.slot_marker && !is_structural_fragment(element) && !element.style.is_anchored();
+}
+
 Element ProjectedNode::to_element() const {
   Element converted = projected_element(*this);
   converted.children.clear();
@@ -96,13 +100,15 @@ void project_element(const Element& element, const ProjectionInherited& inherite
                      const KeptEntries* kept);
 
 // The children of `element` (whose own inherited values are `own`), appended to `out`; with
-// `kept`, each that may be is left pending.
-void project_children(const Element& element, const ProjectionInherited& own, std::string_view path,
+// `kept`, each that may be is left pending. Answers whether each child became one node in its place.
+bool project_children(const Element& element, const ProjectionInherited& own, std::string_view path,
                       AnchoredSlots& anchored, std::vector<ProjectedNode>& out, const KeptEntries* kept) {
+  bool in_place = true;
   std::size_t entry = kept ? kept->entry + 1 : 0;
   for (std::size_t i = 0; i < element.children.size(); ++i) {
     const Element& child = element.children[i];
     if (!kept) {
+      in_place = in_place && projects_in_place(child);
       project_element(child, own, i, path, anchored, out, nullptr);
       continue;
     }
@@ -110,6 +116,7 @@ void project_children(const Element& element, const ProjectionInherited& own, st
     const SubtreeEntry& at = kept->entries[entry];
     entry += at.size;
     if (!at.valued || at.anchored || child.slot_marker || is_structural_fragment(child)) {
+      in_place = in_place && projects_in_place(child);
       project_element(child, own, i, path, anchored, out, &below);
       continue;
     }
@@ -121,6 +128,14 @@ void project_children(const Element& element, const ProjectionInherited& own, st
     pending.source = source_of(own, &below);
     pending.pending = ProjectedNode::Pending{&child, own, kept->entries, below.entry};
   }
+  return in_place;
+}
+
+// `copy`, the projection's own copy of `source`, is the source as it is but for the scope pair:
+// the copy keeps every field but the parts plain geometry has none of, and shares the style list
+// unless the projection wrote into it.
+bool copied_as_is(const Element& source, const Element& copy) {
+  return is_plain_geometry(source) && copy.style.shares_list_with(source.style);
 }
 
 // The element's own copy, its inherited values written in.
@@ -164,7 +179,7 @@ void project_element(const Element& element, const ProjectionInherited& inherite
   children.reserve(element.children.size());
   ProjectionInherited below = own;
   below.parent_key = element.name;
-  project_children(element, below, path, anchored, children, kept);
+  const bool children_in_place = project_children(element, below, path, anchored, children, kept);
 
   ProjectedNode node{projected_copy(element, inherited, own),
                      std::move(path),
@@ -173,6 +188,7 @@ void project_element(const Element& element, const ProjectionInherited& inherite
                      is_anchored ? inherited.parent_key : nullptr,
                      source_of(inherited, kept),
                      std::nullopt};
+  node.source_as_is = children_in_place && copied_as_is(element, node.element);
   if (is_anchored) {
     anchored[slot] = std::move(node);
   } else {
@@ -224,8 +240,9 @@ void expand_projected(ProjectedNode& node, std::vector<ProjectedNode>& storage) 
     node.children.clear();
   }
   node.children.reserve(element.children.size());
-  project_children(element, below, node.path, anchored, node.children, &kept);
+  const bool children_in_place = project_children(element, below, node.path, anchored, node.children, &kept);
   node.element = projected_copy(element, pending.inherited, below);
+  node.source_as_is = children_in_place && copied_as_is(element, node.element);
 }
 
 }  // namespace vesk_ui

@@ -65,6 +65,11 @@ struct ProjectedNode {
     std::size_t entry = 0;  // the element's in `entries`
   };
   std::optional<Pending> pending;
+  // Whether the element is its source's own fields as they are but for the scope pair (nothing
+  // written into its style, nothing dropped from it), and the source's children stand one for one
+  // for the node's: none flattened into it or hoisted out of it. Layout reads no scope pair, so
+  // the source then lays out as this node's element would.
+  bool source_as_is = false;
 
   // The element tree this projected subtree stands for.
   Element to_element() const;
@@ -73,6 +78,10 @@ struct ProjectedNode {
 // The node's element converted for layout, with no children; stops with "geometry is
 // metadata-free" and the error when the copy still carries metadata.
 Element projected_element(const ProjectedNode& node);
+
+// Whether the element becomes a node of its own in its parent's place: neither flattened into its
+// parent nor hoisted out of the flow.
+bool projects_in_place(const Element& element);
 
 // Anchored nodes in the order their slots were reserved (pre-order); a slot stays empty until its
 // node is finished.

@@ -1,6 +1,7 @@
 #include "framework/ui/layout/incremental_build.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -161,14 +162,6 @@ void store_in_parent_slot(const LayoutNodeHolder& parent, LayoutNode& slot, Node
   share_children_anew(child, *last);
 }
 
-// Every descriptor path of the subtree with the element that stands for it in `element` (which
-// `to_element` made, child for child). A path met twice is poisoned: it names no one element.
-void record_paths(const NodeDescriptor& descriptor, const Element& element, RetainedPaths& out) {
-  out.record(descriptor.path, element);
-  const std::size_t count = std::min(descriptor.children.size(), element.children.size());
-  for (std::size_t i = 0; i < count; ++i) record_paths(descriptor.children[i], element.children[i], out);
-}
-
 // Pairs each element whose whole subtree is unchanged since `previous` with the element that
 // stood for its path there; returns whether the subtree is unchanged.
 bool carry_unchanged(const NodeDescriptor& descriptor, const Element& element, const RetainedPass& previous,
@@ -213,13 +206,18 @@ struct BelowRange {
   std::size_t flags_at = 0;  // where the range's entries start in the renewed flags
 };
 
+// Also records in `paths` every descriptor path of the subtree, itself included, with the element
+// that stands for it (which `to_element` made, child for child); a path met twice is poisoned, as it
+// names no one element. One walk for both: a subtree laid out afresh no longer fits in the cache,
+// and a second walk over its descriptors and elements would miss it again.
 void index_below(NodeDescriptor& descriptor, const Element& element, std::vector<BelowRange>& out,
-                 std::size_t& total) {
+                 std::size_t& total, RetainedPaths& paths) {
+  paths.record(descriptor.path, element);
   const std::size_t count = std::min(descriptor.children.size(), element.children.size());
   if (count == 0) return;
   out.push_back(BelowRange{element.children.data(), count, descriptor.children.data(), &element, total});
   total += count;
-  for (std::size_t i = 0; i < count; ++i) index_below(descriptor.children[i], element.children[i], out, total);
+  for (std::size_t i = 0; i < count; ++i) index_below(descriptor.children[i], element.children[i], out, total, paths);
 }
 
 // The range holding `element`, or null. `ranges` is ordered by address and no two overlap.
@@ -263,21 +261,26 @@ void merge_asked(NodeDescriptor& descriptor, const NodeDescriptor::Asked& asked)
 // parent was asked; a parent served under some constraint from the earlier pass answered from
 // what its children were asked there, so those entries stay beside the new ones. A descriptor
 // served whole with an ancestor keeps its list. The root's list is its parent's to fill.
-void record_asked(NodeDescriptor& descriptor, const Element& element, const LayoutCache& cache) {
+// The pass's paths are recorded in the same walk (`index_below`).
+void record_asked_and_paths(NodeDescriptor& descriptor, const Element& element, RetainedPass& pass) {
+  const LayoutCache& cache = pass.cache;
   // Ordered arrays searched by address rather than hash maps of every node: the pass cache holds
   // several entries per node, and a map would allocate for each node besides.
   std::vector<BelowRange> ranges;
   std::size_t total = 0;
-  index_below(descriptor, element, ranges, total);
+  index_below(descriptor, element, ranges, total, pass.by_path);
   std::sort(ranges.begin(), ranges.end(),
             [](const BelowRange& a, const BelowRange& b) { return std::less<const Element*>{}(a.first, b.first); });
   // Per descriptor, the node its last entry read as and what was read of it (null: no entry met
   // yet, so its list is still the last pass's). Most entries of a flex pass read as a node another
   // entry of the same element stored (its measure's, laid again under the final constraint), and
   // the answer depends on the node alone: the baseline walks the subtree, so it is read once.
+  // The answer is kept without its constraint, which each entry gives: one slot per node below.
   struct Answered {
     const LayoutNode* node = nullptr;
-    NodeDescriptor::Asked asked;
+    std::array<float, 4> box{};
+    float baseline = 0.0f;
+    bool collapsed = false;
   };
   std::vector<Answered> answered(total);
   // The cache keeps its entries in the order they were stored, and a pass stores a container's
@@ -301,13 +304,14 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
         below.asked_known = true;
       }
     }
+    NodeDescriptor::Asked asked;
     if (slot.node == &node) {
-      slot.asked.constraint = key.constraint;
+      asked = NodeDescriptor::Asked{key.constraint, slot.box, slot.baseline, slot.collapsed};
     } else {
-      slot.node = &node;
-      slot.asked = asked_of(key.constraint, node);
+      asked = asked_of(key.constraint, node);
+      slot = Answered{&node, asked.box, asked.baseline, asked.collapsed};
     }
-    merge_asked(below, slot.asked);
+    merge_asked(below, asked);
   });
 }
 
@@ -328,11 +332,10 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
   }
   LayoutNode node = descriptor.may_hold_cover ? layout_root_in(pass->cache, element, constraint, x, y)
                                               : layout_root_without_covers_in(pass->cache, element, constraint, x, y);
-  record_asked(descriptor, element, pass->cache);
+  pass->by_path.reserve(nodes);
+  record_asked_and_paths(descriptor, element, *pass);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();
-  pass->by_path.reserve(nodes);
-  record_paths(descriptor, element, pass->by_path);
   descriptor.retained = std::move(pass);
   return node;
 }
@@ -420,7 +423,11 @@ Answers answers_of(const NodeDescriptor& node, AnswerCheck& check) {
 }
 
 // `nodes`, when not 0, is the subtree's `count_descriptor_nodes`, already counted by the caller.
-bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t nodes = 0);
+// `source`, when given, is the element tree the subtree was projected from, which stands for it
+// child for child (`NodeDescriptor::source_as_is`): laid out in place of a tree made from the
+// descriptors.
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t nodes = 0,
+                    const Element* source = nullptr);
 
 // The container keeps its layout; each child laid out again is brought up to date the same way
 // or laid out alone where the container's pass put it, and the container's stored node takes the
@@ -450,8 +457,7 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
     if (const auto found = check.measured.find(&child); found != check.measured.end()) {
       MeasuredNode& laid = found->second;
       node = layout_root_in(laid.pass->cache, *laid.element, *child.constraint, 0.0f, 0.0f);
-      record_asked(child, *laid.element, laid.pass->cache);
-      record_paths(child, *laid.element, laid.pass->by_path);
+      record_asked_and_paths(child, *laid.element, *laid.pass);
       retained = std::move(laid.pass);
     } else {
       const Element element = child.to_element();
@@ -537,7 +543,8 @@ bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) 
 
 namespace {
 
-bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t known_nodes) {
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t known_nodes,
+                    const Element* source) {
   switch (descriptor.change) {
     case NodeChange::Unchanged: {
       if (descriptor.settled_nodes != 0) {
@@ -563,7 +570,10 @@ bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uin
     }
     case NodeChange::Relayout: {
       if (relay_children_alone(descriptor, stats)) return true;
-      const Element element = descriptor.to_element();
+      // A tree built afresh is otherwise copied whole from its descriptors, laid out, and freed,
+      // long after the copy left the cache.
+      std::optional<Element> made;
+      const Element& element = source != nullptr ? *source : made.emplace(descriptor.to_element());
       const LayoutConstraint constraint = descriptor.constraint.value_or(LayoutConstraint{0.0f, 0.0f, 0.0f, 0.0f});
       const std::uint32_t nodes = known_nodes != 0 ? known_nodes : count_descriptor_nodes(descriptor);
       LayoutNode node = relayout_subtree(descriptor, element, constraint, nodes);
@@ -809,6 +819,11 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   index_descriptors(std::move(state.descriptors), previous);
   state.descriptors.clear();
 
+  // The tree projected, when its root is the one root projected and a node of its own: a root built
+  // afresh from it, every node its source as it is, is laid out from it.
+  const Element& projected_from = taken ? state.kept_root->root : root;
+  const bool source_root = projected.size() == 1 && projects_in_place(projected_from);
+  bool source_fresh = false;
   std::vector<NodeDescriptor> roots;
   roots.reserve(projected.size());
   for (ProjectedNode& node : projected) {
@@ -817,6 +832,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
       carried = std::move(found->second);
       previous.erase(found);
     }
+    source_fresh = !carried;
     // Only the anchor keys are read from the projection after this.
     NodeDescriptor descriptor = NodeDescriptor::build(std::move(carried), std::move(node));
     if (!descriptor.constraint || descriptor.origin_x != 0.0f || descriptor.origin_y != 0.0f ||
@@ -880,7 +896,9 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
       // A root laid out again, as a whole or by its children alone, has brought its stored node
       // up to date itself: its cached children already are copies of its children's nodes.
       const bool laid_whole = descriptor.change == NodeChange::Relayout;
-      const bool touched = update_subtree(descriptor, stats, root_nodes[i]);
+      const bool from_source = source_root && source_fresh && descriptor.source_as_is;
+      if (from_source) ++descriptor_build_counts().laid_from_source;
+      const bool touched = update_subtree(descriptor, stats, root_nodes[i], from_source ? &projected_from : nullptr);
       sync_touched(descriptor, touched && !laid_whole);
     }
     if (anchored_left > 0 && descriptor.cached_node) laid.push_back(descriptor.cached_node->clone());

@@ -76,6 +76,12 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   for (auto& child : node.children) build_fresh_into(descriptor.children, child, spare);
   release_children(node, spare);
   descriptor.may_hold_cover = holds_cover_below(descriptor);
+  // Only an element taken over from the projection is its source's own fields; a copy is converted.
+  if constexpr (!std::is_const_v<Node>) {
+    descriptor.source_as_is =
+        node.source_as_is && std::all_of(descriptor.children.begin(), descriptor.children.end(),
+                                         [](const NodeDescriptor& child) { return child.source_as_is; });
+  }
   descriptor.scope = node.scope;
   descriptor.source = node.source;
   descriptor.layout_hash = layout_hash;
@@ -161,6 +167,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
 
   NodeDescriptor descriptor = std::move(*previous);
   descriptor.settled_nodes = 0;
+  descriptor.source_as_is = false;
   NodeChange change = NodeChange::Unchanged;
   if (layout_hash != descriptor.layout_hash) {
     change = NodeChange::Relayout;

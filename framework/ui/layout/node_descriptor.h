@@ -67,6 +67,11 @@ struct NodeDescriptor {
   // parent's flow (a Cover): the pass then places none after laying the subtree out, and skips the
   // walk that looks for them. True until a build has looked.
   bool may_hold_cover = true;
+  // Whether the build that just made the subtree afresh made every node of it from a projected node
+  // that was its source as it is (`ProjectedNode::source_as_is`): the element tree it was projected
+  // from then stands, child for child, for the one `to_element` would make. Cleared when a later
+  // build takes the descriptor over.
+  bool source_as_is = false;
   // The node the last layout left here; below a stored parent, the node at its place in the
   // parent's (see `LayoutNodeHolder`).
   LayoutNodeHolder cached_node;
@@ -185,10 +190,12 @@ struct NodeDescriptor {
 bool settled_unchanged(NodeDescriptor& descriptor, std::uint32_t& nodes);
 
 // How the builds of this thread met projected nodes, for tests: descriptors built from a node,
-// and pending nodes whose descriptor subtree was taken whole.
+// pending nodes whose descriptor subtree was taken whole, and roots built afresh that were laid out
+// from the element tree they were projected from.
 struct DescriptorBuildCounts {
   std::uint64_t built = 0;
   std::uint64_t taken_whole = 0;
+  std::uint64_t laid_from_source = 0;
 };
 DescriptorBuildCounts& descriptor_build_counts();
 
