@@ -98,5 +98,33 @@ TEST(SourceTreeLayout, AFreshBuildAndTheBuildsAfterItLayOutAsACopyOfTheDescripto
   }
 }
 
+// A root of a new identity is built afresh while the state keeps the last tree: the build takes the
+// given tree into the kept one and lays out from that, whether the frame changed one cell, a whole
+// row, or nothing but the root's key.
+TEST(SourceTreeLayout, ARootOfANewIdentityIsLaidOutFromTheTreeTheStateKeeps) {
+  struct Frame {
+    const char* root_key;
+    float first_width;
+    int rows;
+  };
+  const std::vector<Frame> frames = {
+      {"@key:a", 20.0F, 2}, {"@key:b", 20.0F, 2}, {"@key:a", 44.0F, 2}, {"@key:b", 44.0F, 3}, {"@key:a", 20.0F, 2}};
+  const auto make = [](const Frame& frame) {
+    std::vector<Element> rows;
+    for (int i = 0; i < frame.rows; ++i) {
+      rows.push_back(cells_row("r" + std::to_string(i), i == 0 ? frame.first_width : 30.0F));
+    }
+    return Element::set_name(element_with_children(std::move(rows)), frame.root_key);
+  };
+  SurfaceLayoutState state;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::uint64_t before = descriptor_build_counts().laid_from_source;
+    const SurfaceLayout layout = build_surface_layout(state, make(frames[i]), kWindow, i + 1);
+    EXPECT_EQ(descriptor_build_counts().laid_from_source - before, 1u);
+    expect_layout_of(layout, make(frames[i]));
+  }
+}
+
 }  // namespace
 }  // namespace source_tree_layout_test
