@@ -160,6 +160,35 @@ TEST(ConstrainByStyle, TheShortStepsAgreeWithTheFullOnesBitForBit) {
   EXPECT_EQ(differing, 0u);
 }
 
+// A bound that is not a positive number (a NaN, either zero, a negative or an unbounded one) sends
+// the style down the full steps, which take it up to 0 or pass a NaN over: each bound alone, under
+// minimums below, at and above zero, must still come out as those steps give it.
+TEST(ConstrainByStyle, ABoundNotPositiveKeepsTheBitsOfTheFullSteps) {
+  using Bound = std::optional<float> StyleBounds::*;
+  const std::array<Bound, 6> fields{&StyleBounds::width,  &StyleBounds::min_width,  &StyleBounds::max_width,
+                                    &StyleBounds::height, &StyleBounds::max_height, &StyleBounds::min_height};
+  const std::array<float, 5> values{std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, -5.0f, -kInf};
+  const std::array<LayoutConstraint, 4> constraints{
+      {{-3, 10, -3, 10}, {0, 10, 0, 10}, {-0.0f, 10, -0.0f, 10}, {-0.0f, kInf, -0.0f, kInf}}};
+  const auto bits = [](const LayoutConstraint& c) {
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(c.min_width),
+                                        std::bit_cast<std::uint32_t>(c.max_width),
+                                        std::bit_cast<std::uint32_t>(c.min_height),
+                                        std::bit_cast<std::uint32_t>(c.max_height)};
+  };
+  for (std::size_t field = 0; field < fields.size(); ++field) {
+    for (const float value : values) {
+      StyleBounds bounds;
+      bounds.*fields[field] = value;
+      bounds.short_steps = takes_short_steps(bounds);
+      for (const LayoutConstraint& c : constraints) {
+        EXPECT_EQ(bits(constrain_by_bounds(bounds, c)), bits(constrain_by_all_bounds(bounds, c)))
+            << "bound " << field << " at " << value << " under " << c.min_width << ".." << c.max_width;
+      }
+    }
+  }
+}
+
 // The bounds and the entries beside them come from one walk over the list; each must still be the
 // one its own getter reads, whichever properties sit before, between and after their ids.
 TEST(StyleBounds, EachBoundAndEntryIsWhatItsGetterReads) {
