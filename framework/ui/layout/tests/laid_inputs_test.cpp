@@ -212,4 +212,29 @@ TEST(LaidInputs, AnEmptyBoxEqualsWhatTheFlexPassMakesOfIt) {
   }
 }
 
+// A row is stored under its laid inputs only after its children were, each under its own: however
+// many there are (the table grows on the way past some counts), the row is then found by those
+// inputs again, and a call that narrows alike is served it rather than laying the row out anew.
+TEST(LaidInputs, ARowStoredAfterItsChildrenIsFoundAgain) {
+  for (const int count : {3, 12, 40}) {
+    SCOPED_TRACE(count);
+    std::vector<Element> cells;
+    for (int i = 0; i < count; ++i) cells.push_back(cell("c", 5.0f + static_cast<float>(i), 16.0f));
+    Element row = row_with_children(std::move(cells));
+    row.style.set_width(500.0f);
+    LayoutCache cache;
+    layout_dispatch(row, row.style, test_theme(), cache, {0, 2000, 0, 300}, 0.0f, 0.0f);
+    // A row of the same style laid out next: the style's last answer is no longer the row's, and
+    // the row can be served only by looking its inputs up.
+    Element other = row_with_children({});
+    other.style = row.style;
+    layout_dispatch(other, other.style, test_theme(), cache, {0, 2000, 0, 300}, 0.0f, 0.0f);
+    const std::size_t laid_before = cache.laid.size();
+    const LayoutNode again = layout_dispatch(row, row.style, test_theme(), cache, {0, 1999, 0, 300}, 0.0f, 0.0f);
+    EXPECT_EQ(cache.laid.size(), laid_before);
+    LayoutCache fresh_cache;
+    expect_same_tree(again, layout_dispatch(row, row.style, test_theme(), fresh_cache, {0, 1999, 0, 300}, 0.0f, 0.0f));
+  }
+}
+
 }  // namespace
