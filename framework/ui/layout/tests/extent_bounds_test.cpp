@@ -97,4 +97,36 @@ TEST(ExtentBounds, OrderingAndInsetsKeepTheBitsOfTheirFullSteps) {
   }
 }
 
+// Room taken off each axis apart: one axis keeps room while the other is left none, a zero of
+// either sign (a maximum of -0 with nothing taken off leaves -0, which the steps raise to +0), or
+// less than none; the answer keeps the bits the steps through the extents give on both axes.
+TEST(ExtentBounds, AnInsetLeavingRoomOnOneAxisOnlyKeepsTheBitsOfItsFullSteps) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> maximums{-0.0f, 0.0f, 3.0f, -1.0f};
+  const std::vector<float> minimums{nan, -0.0f, 0.0f, -2.0f};
+  const std::vector<float> insets{0.0f, -0.0f, 3.0f};
+  for (const float maximum : maximums) {
+    for (const float minimum : minimums) {
+      for (const float inset : insets) {
+        for (const bool across : {false, true}) {
+          // The other axis keeps room: 10 from 0 up to 20.
+          const LayoutConstraint c = across ? LayoutConstraint{0.0f, 20.0f, minimum, maximum}
+                                            : LayoutConstraint{minimum, maximum, 0.0f, 20.0f};
+          const float horizontal = across ? 10.0f : inset;
+          const float vertical = across ? inset : 10.0f;
+          const LayoutConstraint inner = inset_constraint(c, horizontal, vertical);
+          const float max_width = max_extent(c.max_width - horizontal, 0.0f);
+          const float max_height = max_extent(c.max_height - vertical, 0.0f);
+          EXPECT_EQ(bits(inner.max_width), bits(max_width)) << minimum << ".." << maximum << " less " << inset;
+          EXPECT_EQ(bits(inner.max_height), bits(max_height)) << minimum << ".." << maximum << " less " << inset;
+          EXPECT_EQ(bits(inner.min_width), bits(min_extent(c.min_width, max_width)))
+              << minimum << ".." << maximum << " less " << inset;
+          EXPECT_EQ(bits(inner.min_height), bits(min_extent(c.min_height, max_height)))
+              << minimum << ".." << maximum << " less " << inset;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
