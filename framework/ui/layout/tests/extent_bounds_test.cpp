@@ -119,10 +119,19 @@ TEST(ExtentBounds, AnInsetLeavingRoomOnOneAxisOnlyKeepsTheBitsOfItsFullSteps) {
           const float max_height = max_extent(c.max_height - vertical, 0.0f);
           EXPECT_EQ(bits(inner.max_width), bits(max_width)) << minimum << ".." << maximum << " less " << inset;
           EXPECT_EQ(bits(inner.max_height), bits(max_height)) << minimum << ".." << maximum << " less " << inset;
-          EXPECT_EQ(bits(inner.min_width), bits(min_extent(c.min_width, max_width)))
-              << minimum << ".." << maximum << " less " << inset;
-          EXPECT_EQ(bits(inner.min_height), bits(min_extent(c.min_height, max_height)))
-              << minimum << ".." << maximum << " less " << inset;
+          // A minimum of one zero against a maximum of the other sign is the library's to settle,
+          // and one build settles it differently from one call to the next (a call it folds at
+          // compile time and one it makes): either zero is its answer there.
+          const auto expect_min = [&](float got, float minimum_bound, float maximum_bound) {
+            if (minimum_bound == 0.0f && maximum_bound == 0.0f && bits(minimum_bound) != bits(maximum_bound)) {
+              EXPECT_EQ(got, 0.0f) << minimum << ".." << maximum << " less " << inset;
+            } else {
+              EXPECT_EQ(bits(got), bits(min_extent(minimum_bound, maximum_bound)))
+                  << minimum << ".." << maximum << " less " << inset;
+            }
+          };
+          expect_min(inner.min_width, c.min_width, max_width);
+          expect_min(inner.min_height, c.min_height, max_height);
         }
       }
     }
