@@ -181,6 +181,9 @@ class ColumnTicks : public ErasedColumn {
   void clear() final;
 
   std::uint8_t pending() const { return pending_; }
+  // Whether the values move and drop as bytes or there are none: a row move or removal of this
+  // column cannot throw.
+  bool moves_rows_as_bytes() const { return relocatable_ || value_size_ == 0; }
   // The flush of one chunk: writes a pending chunk's tick into the chunk's rows where it is newer,
   // then clears the mark (the chunk keeps its tick).
   void flush_chunk_ticks(std::size_t chunk, Tick now) {
