@@ -189,7 +189,7 @@ const EdgeMove& Archetypes::make_move(ArchetypeId archetype, FragmentId id, cons
       adding ? add_edge(archetype, id, fragments) : remove_edge(archetype, id, fragments);
   const Archetype& from = archetypes_[archetype.index];
   const Archetype& to = archetypes_[destination.index];
-  EdgeMove move{destination, removal_generation_, EdgeMove::kDropped, nullptr, {}, {}, {}};
+  EdgeMove move{destination, false, removal_generation_, EdgeMove::kDropped, nullptr, {}, {}, {}};
   const auto column_of = [](const Archetype& holder, std::uint64_t entry) {
     const auto position = std::lower_bound(holder.signature.begin(), holder.signature.end(), entry);
     if (position == holder.signature.end() || *position != entry) return EdgeMove::kDropped;
@@ -210,6 +210,10 @@ const EdgeMove& Archetypes::make_move(ArchetypeId archetype, FragmentId id, cons
         move.carried.push_back({&static_cast<ColumnTicks&>(*from.columns[k]), &static_cast<ColumnTicks&>(*to.columns[column])});
       }
     }
+    move.cannot_throw =
+        std::all_of(from.columns.begin(), from.columns.end(), [](const std::unique_ptr<ErasedColumn>& column) {
+          return static_cast<const ColumnTicks&>(*column).moves_rows_as_bytes();
+        });
   }
   std::vector<EdgeMove>& cache = archetypes_[archetype.index].*moves;
   if (cache.size() <= id) cache.resize(std::size_t{id} + 1);

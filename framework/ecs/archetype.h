@@ -87,6 +87,10 @@ struct CarriedColumn {
 struct alignas(128) EdgeMove {
   static constexpr std::uint32_t kDropped = 0xFFFFFFFF;
   ArchetypeId destination;
+  // No column of the source can fail to move or drop a row (its values move as bytes, or it has
+  // none): a move may then place the entity before its columns. A move that can stop partway
+  // must leave the entity where it was.
+  bool cannot_throw = false;
   static constexpr std::uint64_t kNotMade = ~std::uint64_t{0};
   // The archetypes' removal count when the plan was made. Only a retirement makes a destination
   // dead or reuses its id, and every retirement raises the count, so a plan whose count is the
@@ -291,26 +295,40 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
                                                                 bool caller_drops_fragment = false) {
   vesk::check_index(row, from.entities.size());
   // With room made first, in the entity list and every column, a move that fails for memory has
-  // failed before it began. The lists and locations change only after the columns.
-  // The plan's lists are read once: the calls in the loops would otherwise make every column
-  // reload them, one dependent load after another.
-  // Walked by pointer to its end: a count would be the byte length divided by the entry size.
-  const CarriedColumn* const carried_end = move.carried.data() + move.carried.size();
-  // Each column checks the row again: a move stopped at a later column (a value whose move threw)
-  // leaves the earlier columns a row short of the entity list, and a later move must stop there
-  // rather than carry another entity's value.
-  for (const CarriedColumn* pair = move.carried.data(); pair != carried_end; ++pair) {
-    pair->from->move_planned_row(row, *pair->to, now);
-  }
-  if (!caller_drops_fragment) {
-    for (const std::uint32_t k : move.dropped) from.columns[k]->swap_remove(row, now);
-  }
+  // failed before it began.
+  const auto move_columns = [&] [[gnu::always_inline]] {
+    // The plan's lists are read once: the calls in the loops would otherwise make every column
+    // reload them, one dependent load after another.
+    // Walked by pointer to its end: a count would be the byte length divided by the entry size.
+    const CarriedColumn* const carried_end = move.carried.data() + move.carried.size();
+    // Each column checks the row again: a move stopped at a later column (a value whose move
+    // threw) leaves the earlier columns a row short of the entity list, and a later move must stop
+    // there rather than carry another entity's value.
+    for (const CarriedColumn* pair = move.carried.data(); pair != carried_end; ++pair) {
+      pair->from->move_planned_row(row, *pair->to, now);
+    }
+    if (!caller_drops_fragment) {
+      for (const std::uint32_t k : move.dropped) from.columns[k]->swap_remove(row, now);
+    }
+  };
   const auto new_row = static_cast<std::uint32_t>(to.entities.size());
-  to.entities.emplace_back(entity);
-  from.entities[row] = from.entities.back();
-  from.entities.pop_back();
-  if (row < from.entities.size()) entities.set_location(from.entities[row].index, source.index, row);
-  entities.set_location(slot, move.destination.index, new_row);
+  const auto place_entity = [&] [[gnu::always_inline]] {
+    to.entities.emplace_back(entity);
+    from.entities[row] = from.entities.back();
+    from.entities.pop_back();
+    if (row < from.entities.size()) entities.set_location(from.entities[row].index, source.index, row);
+    entities.set_location(slot, move.destination.index, new_row);
+  };
+  // A move whose columns cannot fail places the entity first: the list and location work then
+  // holds nothing across the column calls, and needs none of the columns' results. One whose
+  // columns may stop partway changes the lists and locations only after them, so that a failure
+  // leaves the entity where it was.
+  // The column loop is the part written twice: the list work inline twice would make the
+  // compiler call its growth path out of line.
+  const bool columns_first = !move.cannot_throw;
+  if (columns_first) move_columns();
+  place_entity();
+  if (!columns_first) move_columns();
   return new_row;
 }
 

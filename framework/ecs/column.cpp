@@ -162,7 +162,11 @@ void ZstColumn::swap_remove(std::size_t row, Tick now) {
 
 void ZstColumn::carry_typed_row(std::size_t row, ColumnTicks& destination, Tick now) {
   if (plain_with(destination)) {
-    carry_plain_ticks(row, rows_ - 1, destination.len(), destination, now);
+    if (maxima_hold_now(row, destination, now)) {
+      carry_ticks_at_now(row, rows_ - 1, destination.len(), destination, now);
+    } else {
+      carry_plain_ticks(row, rows_ - 1, destination.len(), destination, now);
+    }
   } else {
     move_ticks(row, destination, now);
   }

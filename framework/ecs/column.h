@@ -181,6 +181,9 @@ class ColumnTicks : public ErasedColumn {
   void clear() final;
 
   std::uint8_t pending() const { return pending_; }
+  // Whether the values move and drop as bytes or there are none: a row move or removal of this
+  // column cannot throw.
+  bool moves_rows_as_bytes() const { return relocatable_ || value_size_ == 0; }
   // The flush of one chunk: writes a pending chunk's tick into the chunk's rows where it is newer,
   // then clears the mark (the chunk keeps its tick).
   void flush_chunk_ticks(std::size_t chunk, Tick now) {
@@ -293,6 +296,38 @@ class ColumnTicks : public ErasedColumn {
     to_ticks[to_row] = moved;
     fill_from_last_in(ticks, row, last, now);
     destination.rows_ = to_row + 1;
+  }
+
+  // Whether a plain row move from `row` into `destination` leaves every chunk maximum it touches
+  // as it is: the destination's row does not open a chunk, and each maximum the move would merge
+  // a tick into holds `now` (nothing is newer) or that very tick. Within one tick that is every
+  // move into a chunk after the first, and, whatever the tick, every move among rows whose ticks
+  // agree, as rows added or changed together do.
+  [[gnu::always_inline]] bool maxima_hold_now(std::size_t row, const ColumnTicks& destination, Tick now) const {
+    const std::size_t to_row = destination.rows_;
+    if (to_row % CHUNK_ROWS == 0) return false;
+    const Tick to_added = destination.chunk_max_[to_row / CHUNK_ROWS].added;
+    if (to_added != now && to_added != ticks_[row].added) return false;
+    const std::size_t last = rows_ - 1;
+    if (row == last) return true;
+    const TickPair& maxima = chunk_max_[row / CHUNK_ROWS];
+    const TickPair filling = ticks_[last];
+    return (maxima.added == now || maxima.added == filling.added) &&
+           (maxima.changed == now || maxima.changed == filling.changed);
+  }
+  // carry_plain_ticks for a move that maxima_hold_now: the ticks alone move, and the destination
+  // chunk's changed maximum, which the row raises to now, is stored without a read.
+  [[gnu::always_inline]] void carry_ticks_at_now(std::size_t row, std::size_t last, std::size_t to_row,
+                                                 ColumnTicks& destination, Tick now) {
+    TickPair* const ticks = ticks_.get();
+    destination.ticks_[to_row] = ticks[row];
+    destination.chunk_max_[to_row / CHUNK_ROWS].changed = now;
+    destination.rows_ = to_row + 1;
+    if (row != last) {
+      prefetch_below(ticks, last);
+      ticks[row] = ticks[last];
+    }
+    rows_ = last;
   }
 
   // The tick half of a row move, in one pass over both columns: the row's added and effective
@@ -507,28 +542,45 @@ class Column final : public ColumnTicks {
   void carry_typed_row(std::size_t row, ColumnTicks& destination, Tick now) override {
     auto& to = static_cast<Column&>(destination);
     if constexpr (std::is_trivially_copyable_v<T>) {
-      // The other case first, as a jump: the common one then calls nothing and saves no registers.
+      // The other cases first, as jumps: the common one then calls nothing and saves no registers.
       if (!plain_with(to)) [[unlikely]] {
         carry_row_in_halves(row, to, now);
         return;
       }
+      if (!maxima_hold_now(row, to, now)) [[unlikely]] {
+        carry_raising_maxima(row, to, now);
+        return;
+      }
       const std::size_t last = rows_ - 1;
       const std::size_t to_row = to.rows_;
-      {
-        T* const rows = values();
-        // The value bytes first, copied whole (a member-wise copy of a struct of floats takes a
-        // move per float); a trivially copyable value cannot fail to move. The tick half after
-        // them reads its fields anew, the stores being of bytes that could be any of them; in
-        // exchange no field is held across the copy, nothing is spilled to the stack, and the
-        // move measured faster than with the ticks first.
-        std::memcpy(static_cast<void*>(to.values() + to_row), rows + row, sizeof(T));
-        prefetch_below(rows, last);
-        if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
-      }
-      carry_plain_ticks(row, last, to_row, to, now);
+      T* const rows = values();
+      // As carry_raising_maxima, without the merges of ticks into chunk maxima that hold `now`
+      // already: what they would compute needs registers enough that every move saved some.
+      std::memcpy(static_cast<void*>(to.values() + to_row), rows + row, sizeof(T));
+      prefetch_below(rows, last);
+      if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
+      carry_ticks_at_now(row, last, to_row, to, now);
     } else {
       carry_row_in_halves(row, to, now);
     }
+  }
+
+  // The plain row move in full, for a move whose chunk maxima may need raising.
+  [[gnu::noinline]] void carry_raising_maxima(std::size_t row, Column& to, Tick now) {
+    const std::size_t last = rows_ - 1;
+    const std::size_t to_row = to.rows_;
+    {
+      T* const rows = values();
+      // The value bytes first, copied whole (a member-wise copy of a struct of floats takes a
+      // move per float); a trivially copyable value cannot fail to move. The tick half after
+      // them reads its fields anew, the stores being of bytes that could be any of them; in
+      // exchange no field is held across the copy, nothing is spilled to the stack, and the
+      // move measured faster than with the ticks first.
+      std::memcpy(static_cast<void*>(to.values() + to_row), rows + row, sizeof(T));
+      prefetch_below(rows, last);
+      if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
+    }
+    carry_plain_ticks(row, last, to_row, to, now);
   }
 
   [[noreturn]] void stop_mismatch() const override { column_mismatch(vesk::TypeName<T>::name); }

@@ -427,6 +427,67 @@ TEST(Column, ChunkMaximaFollowThePlainRuleOnAMixedRun) {
   }
 }
 
+// Row moves between a column of values and one of markers alike, at a tick that advances now and
+// then, so that the chunk maxima a move meets hold the current tick or an older one in turn: a
+// move that leaves the maxima alone (they hold `now`) must agree with one that merges into them.
+TYPED_TEST(ColumnScripts, RowMovesKeepChunkMaximaByThePlainRuleAsTheTickAdvances) {
+  TypeParam other;
+  ColumnTickModel model;
+  ColumnTickModel other_model;
+  std::uint32_t state = 2024;
+  const auto next = [&state](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  Tick now = 50;
+  // Across a chunk boundary on both sides, so that moves open chunks and fill holes in full ones.
+  for (std::size_t i = 0; i < 300; ++i) {
+    this->store.push(now - 2, now - 1, now);
+    model.push(now - 2, now - 1, now);
+  }
+  for (std::size_t step = 0; step < 1500; ++step) {
+    if (next(16) == 0) ++now;
+    const bool outward = next(2) == 0;
+    auto& from = outward ? this->store.column() : other.column();
+    auto& to = outward ? other.column() : this->store.column();
+    ColumnTickModel& from_model = outward ? model : other_model;
+    ColumnTickModel& to_model = outward ? other_model : model;
+    // Now and then a new row, whose ticks may be newer than what its chunk has seen.
+    if (next(4) == 0 || from_model.added.empty()) {
+      const Tick added = now - next(3);
+      const Tick changed = now - next(3);
+      (outward ? this->store : other).push(added, changed, now);
+      from_model.push(added, changed, now);
+      continue;
+    }
+    const std::size_t row = next(static_cast<std::uint32_t>(from_model.added.size()));
+    to_model.push(from_model.added[row], from_model.changed[row], now);
+    from_model.swap_remove(row, now);
+    from.move_row(row, to, now);
+    expect_column_matches_model(this->store.column(), model, step);
+    expect_column_matches_model(other.column(), other_model, step);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// A chunk emptied and opened again within one tick still holds the maxima of its earlier rows,
+// the current tick among them; the row that opens it again sets them afresh to its own.
+TYPED_TEST(ColumnScripts, ARowMovedIntoAChunkReopenedInTheSameTickSetsItsMaxima) {
+  auto& column = this->store.column();
+  this->fill(257, 10, 10, 20);  // row 256 opens chunk 1 with maxima (10, 20)
+  this->store.push(20, 20, 20);
+  column.swap_remove(257, 20);
+  column.swap_remove(256, 20);  // chunk 1 is empty again; its entry keeps (20, 20)
+  TypeParam other;
+  other.push(5, 15, 20);
+  other.column().move_row(0, column, 20);
+  ASSERT_EQ(column.chunk_added_max().size(), 2u);
+  EXPECT_EQ(column.chunk_added_max()[1], 5u);
+  EXPECT_EQ(column.chunk_changed_max()[1], 20u);
+  EXPECT_EQ(column.added_ticks()[256], 5u);
+  EXPECT_EQ(column.changed_ticks()[256], 15u);
+}
+
 TEST(Column, GetTagsTheValueWithItsTypeAndColumnsHaveTheirOwnIdentity) {
   Column<Transform3d> column;
   Transform3d value;
