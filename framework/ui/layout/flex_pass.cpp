@@ -346,7 +346,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
 
 LayoutNode empty_flex_line_node(const PassRequest& request) {
   const auto [width, height] = empty_flex_line_size(request.padding, request.constraint);
-  return container_node(request, width, height, {});
+  return childless_container_node(request.element, request.received, request.margin, request.x, request.y, width,
+                                  height);
 }
 
 bool is_empty_flex_line(const Element& element, const ContainerParams& params) {

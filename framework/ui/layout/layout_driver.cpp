@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/base/fatal.h"
+#include "framework/ui/layout/container_node.h"
 #include "framework/ui/layout/flex_pass.h"
 #include "framework/ui/layout/font_resolution.h"
 #include "framework/ui/layout/grid_layout.h"
@@ -428,9 +429,10 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
     LayoutNode node = [&] {
       const ScopedLayoutDirection inherited(direction);
       if (empty_line) {
-        // What the flex pass makes of it, without the prologue's run of the pass.
-        return empty_flex_line_node(PassRequest{element, resolved, theme, cache, prologue.received, prologue.inner,
-                                                reads.margin, reads.padding, x, y, prologue.route.params});
+        // What the flex pass makes of it, without the prologue's run of the pass: its size is the
+        // one its laid inputs were keyed by.
+        return childless_container_node(element, prologue.received, reads.margin, x, y, laid_key.inner.min_width,
+                                        laid_key.inner.min_height);
       }
       if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
       return layout_element(element, resolved, theme, cache, constraint, x, y);
