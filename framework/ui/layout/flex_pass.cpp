@@ -133,7 +133,8 @@ void order_flow(const PassRequest& request, FlexContent& content) {
   LayoutCache& cache = request.cache;
   const Element* element = &request.element;
   const std::uint64_t hash = cache.flows.hash_of(element);
-  if (const KeptFlow* kept = cache.flows.find_stored(element, hash); kept != nullptr && flow_answers(cache, *kept, all)) {
+  const KeptFlow* kept = cache.flows.find_stored(element, hash);
+  if (kept != nullptr && flow_answers(cache, *kept, all)) {
     const auto children = cache.flow_children.begin() + static_cast<std::ptrdiff_t>(kept->flow_at);
     const auto reads = cache.flow_reads.begin() + static_cast<std::ptrdiff_t>(kept->flow_at);
     const auto count = static_cast<std::ptrdiff_t>(kept->flow_count);
@@ -142,12 +143,12 @@ void order_flow(const PassRequest& request, FlexContent& content) {
     return;
   }
   read_flow(request, content);
-  const KeptFlow kept{all.data(), all.size(), cache.flow_styles.size(), cache.flow_children.size(),
-                      content.children.size()};
+  KeptFlow read{all.data(), all.size(), cache.flow_styles.size(), cache.flow_children.size(),
+                content.children.size()};
   for (const Element& child : all) cache.flow_styles.push_back(child.style.identity());
   cache.flow_children.insert(cache.flow_children.end(), content.children.begin(), content.children.end());
   cache.flow_reads.insert(cache.flow_reads.end(), content.reads.begin(), content.reads.end());
-  cache.flows.insert_hashed(std::move(element), hash, KeptFlow(kept));
+  cache.flows.insert_hashed(std::move(element), hash, std::move(read));
 }
 
 LayoutNode layout_single_line(const PassRequest& request, const FlexContent& content) {

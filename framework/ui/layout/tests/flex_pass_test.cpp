@@ -247,10 +247,13 @@ TEST(FlexPass, AFlowReadEarlierInThePassAnswersOnlyForTheSameChildren) {
       {"nothing changed", [](Element&) {}},
       {"a child restyled", [&](Element& row) { row.children[2] = ordered("c", -3); }},
       {"a child's order edited in place",
-       [](Element& row) { row.children[1] = with_box_style(std::move(row.children[1]), [](BoxStyle& b) { b.order = 5; }); }},
+       [](Element& row) {
+         row.children[1] = with_box_style(std::move(row.children[1]), [](BoxStyle& b) { b.order = 5; });
+       }},
       {"a child made a cover",
        [](Element& row) {
-         row.children[0] = with_box_style(std::move(row.children[0]), [](BoxStyle& b) { b.position = PositionMode::Cover; });
+         row.children[0] =
+             with_box_style(std::move(row.children[0]), [](BoxStyle& b) { b.position = PositionMode::Cover; });
        }},
       {"a child added", [&](Element& row) { row.children.push_back(ordered("d", -9)); }},
       {"the children replaced",
@@ -272,8 +275,8 @@ TEST(FlexPass, AFlowReadEarlierInThePassAnswersOnlyForTheSameChildren) {
     Element row = flex_line(Axis::Horizontal, std::move(children));
     LayoutCache cache;
     const auto content_of = [&] {
-      const PassRequest request{row, row.style, theme, cache, kRoom, kRoom, {}, {}, 0.0f, 0.0f,
-                                ContainerParams{ContainerParams::Flex{Justify::Start, AlignItems::Start, Axis::Horizontal}}};
+      const ContainerParams params{ContainerParams::Flex{Justify::Start, AlignItems::Start, Axis::Horizontal}};
+      const PassRequest request{row, row.style, theme, cache, kRoom, kRoom, {}, {}, 0.0f, 0.0f, params};
       return flex_content(request);
     };
     const FlexContent first = content_of();
