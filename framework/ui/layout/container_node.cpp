@@ -48,4 +48,23 @@ LayoutNode container_node(const PassRequest& request, float width, float height,
   return node;
 }
 
+LayoutNode childless_container_node(const Element& element, const LayoutConstraint& received, const Edges& margin,
+                                    float x, float y, float width, float height) {
+  const float x0 = x + margin[0];
+  const float y0 = y + margin[1];
+  return LayoutNode{.children = {},
+                    .lines = {},
+                    .surface_state = {},
+                    .kind = element.kind,
+                    .key = element.name,
+                    .style = element.style,
+                    .x0 = x0,
+                    .y0 = y0,
+                    .x1 = x0 + width,
+                    .y1 = y0 + height,
+                    .constraint = received,
+                    .origin_x = x,
+                    .origin_y = y};
+}
+
 }  // namespace vesk_ui

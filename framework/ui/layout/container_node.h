@@ -42,5 +42,10 @@ void move_margin_box_to(LayoutNode& child, float x, float y);
 // The container's own node: the element's kind, key and style, its border box at (x, y) past its
 // margins with the given size, the children as given, then mirrored for a right-to-left direction.
 LayoutNode container_node(const PassRequest& request, float width, float height, std::vector<LayoutNode> children);
+// `container_node` of an element laid out with no children, from the parts of the request it reads:
+// its border box `width` by `height` past `margin` from (x, y), recording `received`. Mirroring
+// moves nothing.
+LayoutNode childless_container_node(const Element& element, const LayoutConstraint& received, const Edges& margin,
+                                    float x, float y, float width, float height);
 
 }  // namespace vesk_ui

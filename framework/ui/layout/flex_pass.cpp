@@ -84,7 +84,7 @@ Justification justify(Justify main, float remaining, std::size_t items) {
 
 // `order_children` of the element's children, each child's box read from the style reads the line
 // takes next rather than searched for in its style.
-void order_flow(const PassRequest& request, FlexContent& content) {
+void read_flow(const PassRequest& request, FlexContent& content) {
   const std::vector<Element>& all = request.element.children;
   content.children.reserve(all.size());
   content.reads.reserve(all.size());
@@ -114,6 +114,41 @@ void order_flow(const PassRequest& request, FlexContent& content) {
   }
   content.children = std::move(children);
   content.reads = std::move(reads);
+}
+
+// Whether `kept` was read off the element's children as they are now.
+bool flow_answers(const LayoutCache& cache, const KeptFlow& kept, const std::vector<Element>& all) {
+  if (kept.first_child != all.data() || kept.count != all.size()) return false;
+  const void* const* styles = cache.flow_styles.data() + kept.styles_at;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (styles[i] != all[i].style.identity()) return false;
+  }
+  return true;
+}
+
+// The flow of the element's children: the one an earlier layout of the element in this pass read,
+// while it answers for them, else read now and kept.
+void order_flow(const PassRequest& request, FlexContent& content) {
+  const std::vector<Element>& all = request.element.children;
+  LayoutCache& cache = request.cache;
+  const Element* element = &request.element;
+  const std::uint64_t hash = cache.flows.hash_of(element);
+  const KeptFlow* kept = cache.flows.find_stored(element, hash);
+  if (kept != nullptr && flow_answers(cache, *kept, all)) {
+    const auto children = cache.flow_children.begin() + static_cast<std::ptrdiff_t>(kept->flow_at);
+    const auto reads = cache.flow_reads.begin() + static_cast<std::ptrdiff_t>(kept->flow_at);
+    const auto count = static_cast<std::ptrdiff_t>(kept->flow_count);
+    content.children.assign(children, children + count);
+    content.reads.assign(reads, reads + count);
+    return;
+  }
+  read_flow(request, content);
+  KeptFlow read{all.data(), all.size(), cache.flow_styles.size(), cache.flow_children.size(),
+                content.children.size()};
+  for (const Element& child : all) cache.flow_styles.push_back(child.style.identity());
+  cache.flow_children.insert(cache.flow_children.end(), content.children.begin(), content.children.end());
+  cache.flow_reads.insert(cache.flow_reads.end(), content.reads.begin(), content.reads.end());
+  cache.flows.insert_hashed(std::move(element), hash, std::move(read));
 }
 
 LayoutNode layout_single_line(const PassRequest& request, const FlexContent& content) {
@@ -312,7 +347,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
 
 LayoutNode empty_flex_line_node(const PassRequest& request) {
   const auto [width, height] = empty_flex_line_size(request.padding, request.constraint);
-  return container_node(request, width, height, {});
+  return childless_container_node(request.element, request.received, request.margin, request.x, request.y, width,
+                                  height);
 }
 
 bool is_empty_flex_line(const Element& element, const ContainerParams& params) {

@@ -304,14 +304,11 @@ void record_asked_and_paths(NodeDescriptor& descriptor, const Element& element, 
         below.asked_known = true;
       }
     }
-    NodeDescriptor::Asked asked;
-    if (slot.node == &node) {
-      asked = NodeDescriptor::Asked{key.constraint, slot.box, slot.baseline, slot.collapsed};
-    } else {
-      asked = asked_of(key.constraint, node);
-      slot = Answered{&node, asked.box, asked.baseline, asked.collapsed};
+    if (slot.node != &node) {
+      const NodeDescriptor::Asked read = asked_of(key.constraint, node);
+      slot = Answered{&node, read.box, read.baseline, read.collapsed};
     }
-    merge_asked(below, asked);
+    merge_asked(below, NodeDescriptor::Asked{key.constraint, slot.box, slot.baseline, slot.collapsed});
   });
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "framework/ui/element/element.h"
 #include "framework/ui/layout/keyed_pass_cache.h"
@@ -320,6 +321,27 @@ using StyleReadCache = KeyedPassCache<StyleIdentityKey, StyleReads, StyleIdentit
 
 struct RetainedPass;
 
+// Where the flow a flex pass read off one element's children is kept (see LayoutCache::flows):
+// the children it was read off, `count` of them from `first_child`, and the flow's place in the
+// kept lists.
+struct KeptFlow {
+  const Element* first_child = nullptr;
+  std::size_t count = 0;
+  std::size_t styles_at = 0;  // the children's style identities, flow or not, in `flow_styles`
+  std::size_t flow_at = 0;    // the flow children and their reads, in `flow_children` and `flow_reads`
+  std::size_t flow_count = 0;
+};
+
+struct ElementAddressHash {
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const Element* element) const {
+    WordHash hash({k0, k1});
+    hash.write(layout_cache_words::of(element));
+    return hash.finish();
+  }
+};
+
+using KeptFlowCache = KeyedPassCache<const Element*, KeptFlow, ElementAddressHash>;
+
 // An element of an earlier pass with the style handle it was laid out with: what a node cache entry
 // of that pass is keyed by.
 struct RetainedElement {
@@ -344,6 +366,15 @@ struct LayoutCache {
   // The elements of this pass served under some constraint from the earlier pass: what their
   // children were asked for those answers was asked in that pass, not this one.
   std::unordered_set<const Element*> served;
+  // The flows flex passes read, by element: a flex child is laid out twice or more per pass
+  // (measured, then under its final size), and its flow depends on nothing but its children's
+  // styles, so a later layout takes it again rather than looking every child's style up anew. A
+  // flow answers only while the element's children are the ones it was read off, each with the
+  // style it had (their reads are found by style identity, which `style_reads` holds alive).
+  KeptFlowCache flows{nodes.hash_keys().derived(3)};
+  std::vector<const void*> flow_styles;
+  std::vector<const Element*> flow_children;
+  std::vector<const StyleReads*> flow_reads;
 };
 
 }  // namespace vesk_ui

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/base/fatal.h"
+#include "framework/ui/layout/container_node.h"
 #include "framework/ui/layout/flex_pass.h"
 #include "framework/ui/layout/font_resolution.h"
 #include "framework/ui/layout/grid_layout.h"
@@ -426,12 +427,13 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
                               : own_resolved.emplace(resolve_font_family(style, *theme));
   const auto made = [&] {
     LayoutNode node = [&] {
-      const ScopedLayoutDirection inherited(direction);
       if (empty_line) {
-        // What the flex pass makes of it, without the prologue's run of the pass.
-        return empty_flex_line_node(PassRequest{element, resolved, theme, cache, prologue.received, prologue.inner,
-                                                reads.margin, reads.padding, x, y, prologue.route.params});
+        // What the flex pass makes of it, without the prologue's run of the pass: its size is the
+        // one its laid inputs were keyed by, and with no children it reads no direction.
+        return childless_container_node(element, prologue.received, reads.margin, x, y, laid_key.inner.min_width,
+                                        laid_key.inner.min_height);
       }
+      const ScopedLayoutDirection inherited(direction);
       if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
       return layout_element(element, resolved, theme, cache, constraint, x, y);
     }();
@@ -443,8 +445,12 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
       }
     }
     if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
-    node.surface_state = reads.plain_surface ? NodeSurfaceState::neutral()
-                                             : compute_node_surface_state(resolved, *theme, false, false, false, false);
+    // A line with nothing in it is made with the neutral state already.
+    if (!reads.plain_surface) {
+      node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
+    } else if (!empty_line) {
+      node.surface_state = NodeSurfaceState::neutral();
+    }
     return node;
   };
 

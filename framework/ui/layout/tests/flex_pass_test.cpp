@@ -2,6 +2,7 @@
 // children, overflow, stretching, baselines, right-to-left rows and the semantic containers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,65 @@ TEST(FlexPass, FlowChildrenKeepTheirOwnStyleReadsInVisualOrder) {
     const LayoutNode* child = laid(key);
     ASSERT_NE(child, nullptr) << key;
     expect_rect(*child, rect);
+  }
+}
+
+// A later layout of an element in the same pass takes the flow an earlier one read only while the
+// element's children are those it was read off, each with the style it had: a child restyled,
+// turned into a cover, added or replaced between the two is read again.
+TEST(FlexPass, AFlowReadEarlierInThePassAnswersOnlyForTheSameChildren) {
+  const auto ordered = [](std::string name, std::int16_t order) {
+    return with_box_style(fixed_box(std::move(name), 10, 10), [&](BoxStyle& b) { b.order = order; });
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Element&)> change;
+  };
+  const std::vector<Case> cases{
+      {"nothing changed", [](Element&) {}},
+      {"a child restyled", [&](Element& row) { row.children[2] = ordered("c", -3); }},
+      {"a child's order edited in place",
+       [](Element& row) {
+         row.children[1] = with_box_style(std::move(row.children[1]), [](BoxStyle& b) { b.order = 5; });
+       }},
+      {"a child made a cover",
+       [](Element& row) {
+         row.children[0] =
+             with_box_style(std::move(row.children[0]), [](BoxStyle& b) { b.position = PositionMode::Cover; });
+       }},
+      {"a child added", [&](Element& row) { row.children.push_back(ordered("d", -9)); }},
+      {"the children replaced",
+       [&](Element& row) {
+         std::vector<Element> others;
+         others.push_back(ordered("x", 1));
+         others.push_back(ordered("y", 0));
+         others.push_back(ordered("z", 2));
+         row.children = std::move(others);
+       }},
+  };
+  const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  for (const Case& c : cases) {
+    std::vector<Element> children;
+    children.push_back(ordered("a", 1));
+    children.push_back(ordered("b", 0));
+    children.push_back(ordered("c", 2));
+    children.reserve(8);  // an added child keeps the others where they are
+    Element row = flex_line(Axis::Horizontal, std::move(children));
+    LayoutCache cache;
+    const auto content_of = [&] {
+      const ContainerParams params{ContainerParams::Flex{Justify::Start, AlignItems::Start, Axis::Horizontal}};
+      const PassRequest request{row, row.style, theme, cache, kRoom, kRoom, {}, {}, 0.0f, 0.0f, params};
+      return flex_content(request);
+    };
+    const FlexContent first = content_of();
+    EXPECT_EQ(first.children, order_children(row.children)) << c.name;
+    c.change(row);
+    const FlexContent again = content_of();
+    EXPECT_EQ(again.children, order_children(row.children)) << c.name;
+    ASSERT_EQ(again.reads.size(), again.children.size()) << c.name;
+    for (std::size_t i = 0; i < again.children.size(); ++i) {
+      EXPECT_EQ(again.reads[i], &style_reads_of(cache, again.children[i]->style)) << c.name << ": " << i;
+    }
   }
 }
 
