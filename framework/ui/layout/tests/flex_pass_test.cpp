@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/layout/flex_pass.h"
@@ -234,7 +235,8 @@ TEST(FlexPass, FlowChildrenKeepTheirOwnStyleReadsInVisualOrder) {
 
 // A later layout of an element in the same pass takes the flow an earlier one read only while the
 // element's children are those it was read off, each with the style it had: a child restyled,
-// turned into a cover, added or replaced between the two is read again.
+// turned into a cover or added, or the children replaced, even by others of the same styles,
+// between the two is read again.
 TEST(FlexPass, AFlowReadEarlierInThePassAnswersOnlyForTheSameChildren) {
   const auto ordered = [](std::string name, std::int16_t order) {
     return with_box_style(fixed_box(std::move(name), 10, 10), [&](BoxStyle& b) { b.order = order; });
@@ -243,6 +245,9 @@ TEST(FlexPass, AFlowReadEarlierInThePassAnswersOnlyForTheSameChildren) {
     const char* name;
     std::function<void(Element&)> change;
   };
+  // Children given up by a case, kept alive so that a flow still pointing at them reads as a miss
+  // rather than as freed memory.
+  std::vector<Element> retired;
   const std::vector<Case> cases{
       {"nothing changed", [](Element&) {}},
       {"a child restyled", [&](Element& row) { row.children[2] = ordered("c", -3); }},
@@ -263,6 +268,15 @@ TEST(FlexPass, AFlowReadEarlierInThePassAnswersOnlyForTheSameChildren) {
          others.push_back(ordered("y", 0));
          others.push_back(ordered("z", 2));
          row.children = std::move(others);
+       }},
+      {"the children made anew with the same styles",
+       [&](Element& row) {
+         std::vector<Element> others;
+         for (const Element& child : row.children) {
+           others.push_back(fixed_box("copy", 10, 10));
+           others.back().style = child.style;
+         }
+         retired = std::exchange(row.children, std::move(others));
        }},
   };
   const ThemeHandle theme = std::make_shared<const theme::Theme>();
