@@ -333,6 +333,7 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
   record_asked_and_paths(descriptor, element, *pass);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();
+  pass->cache.drop_kept_flows();
   descriptor.retained = std::move(pass);
   return node;
 }

@@ -375,6 +375,15 @@ struct LayoutCache {
   std::vector<const void*> flow_styles;
   std::vector<const Element*> flow_children;
   std::vector<const StyleReads*> flow_reads;
+
+  // Frees the kept flows. A later pass makes a cache of its own and never reads them, so a pass
+  // kept for the next frame need not hold them.
+  void drop_kept_flows() {
+    flows = KeptFlowCache{nodes.hash_keys().derived(3)};
+    flow_styles = {};
+    flow_children = {};
+    flow_reads = {};
+  }
 };
 
 }  // namespace vesk_ui
