@@ -553,12 +553,9 @@ class Column final : public ColumnTicks {
       }
       const std::size_t last = rows_ - 1;
       const std::size_t to_row = to.rows_;
-      T* const rows = values();
       // As carry_raising_maxima, without the merges of ticks into chunk maxima that hold `now`
       // already: what they would compute needs registers enough that every move saved some.
-      std::memcpy(static_cast<void*>(to.values() + to_row), rows + row, sizeof(T));
-      prefetch_below(rows, last);
-      if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
+      carry_value_bytes(row, last, to_row, to);
       carry_ticks_at_now(row, last, to_row, to, now);
     } else {
       carry_row_in_halves(row, to, now);
@@ -569,18 +566,20 @@ class Column final : public ColumnTicks {
   [[gnu::noinline]] void carry_raising_maxima(std::size_t row, Column& to, Tick now) {
     const std::size_t last = rows_ - 1;
     const std::size_t to_row = to.rows_;
-    {
-      T* const rows = values();
-      // The value bytes first, copied whole (a member-wise copy of a struct of floats takes a
-      // move per float); a trivially copyable value cannot fail to move. The tick half after
-      // them reads its fields anew, the stores being of bytes that could be any of them; in
-      // exchange no field is held across the copy, nothing is spilled to the stack, and the
-      // move measured faster than with the ticks first.
-      std::memcpy(static_cast<void*>(to.values() + to_row), rows + row, sizeof(T));
-      prefetch_below(rows, last);
-      if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
-    }
+    carry_value_bytes(row, last, to_row, to);
     carry_plain_ticks(row, last, to_row, to, now);
+  }
+
+  // The value half of a plain row move of a trivially copyable value, before its tick half: the
+  // bytes copied whole (a member-wise copy of a struct of floats takes a move per float), which
+  // cannot fail. The tick half after them reads its fields anew, the stores being of bytes that
+  // could be any of them; in exchange no field is held across the copy, nothing is spilled to the
+  // stack, and the move measured faster than with the ticks first.
+  [[gnu::always_inline]] void carry_value_bytes(std::size_t row, std::size_t last, std::size_t to_row, Column& to) {
+    T* const rows = values();
+    std::memcpy(static_cast<void*>(to.values() + to_row), rows + row, sizeof(T));
+    prefetch_below(rows, last);
+    if (row != last) std::memcpy(static_cast<void*>(rows + row), rows + last, sizeof(T));
   }
 
   [[noreturn]] void stop_mismatch() const override { column_mismatch(vesk::TypeName<T>::name); }
