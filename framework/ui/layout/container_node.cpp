@@ -27,23 +27,9 @@ void move_margin_box_to(LayoutNode& child, float x, float y) {
 }
 
 LayoutNode container_node(const PassRequest& request, float width, float height, std::vector<LayoutNode> children) {
-  const float x0 = request.x + request.margin[0];
-  const float y0 = request.y + request.margin[1];
-  // Built in one step: a default node would make a kind and take a style only to replace them.
-  LayoutNode node{.children = std::move(children),
-                  .lines = {},
-                  .surface_state = {},
-                  .kind = request.element.kind,
-                  .key = request.element.name,
-                  .style = request.element.style,
-                  .x0 = x0,
-                  .y0 = y0,
-                  .x1 = x0 + width,
-                  .y1 = y0 + height,
-                  // Like every node, it records what it was given before its margins came off.
-                  .constraint = request.received,
-                  .origin_x = request.x,
-                  .origin_y = request.y};
+  LayoutNode node = childless_container_node(request.element, request.received, request.margin, request.x, request.y,
+                                             width, height);
+  node.children = std::move(children);
   mirror_children_rtl(node);
   return node;
 }
@@ -52,6 +38,7 @@ LayoutNode childless_container_node(const Element& element, const LayoutConstrai
                                     float x, float y, float width, float height) {
   const float x0 = x + margin[0];
   const float y0 = y + margin[1];
+  // Built in one step: a default node would make a kind and take a style only to replace them.
   return LayoutNode{.children = {},
                     .lines = {},
                     .surface_state = {},
@@ -62,6 +49,7 @@ LayoutNode childless_container_node(const Element& element, const LayoutConstrai
                     .y0 = y0,
                     .x1 = x0 + width,
                     .y1 = y0 + height,
+                    // Like every node, it records what it was given before its margins came off.
                     .constraint = received,
                     .origin_x = x,
                     .origin_y = y};
