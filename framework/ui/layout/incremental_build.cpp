@@ -456,6 +456,7 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
       MeasuredNode& laid = found->second;
       node = layout_root_in(laid.pass->cache, *laid.element, *child.constraint, 0.0f, 0.0f);
       record_asked_and_paths(child, *laid.element, *laid.pass);
+      laid.pass->cache.drop_kept_flows();
       retained = std::move(laid.pass);
     } else {
       const Element element = child.to_element();

@@ -379,7 +379,7 @@ struct LayoutCache {
   // Frees the kept flows. A later pass makes a cache of its own and never reads them, so a pass
   // kept for the next frame need not hold them.
   void drop_kept_flows() {
-    flows = KeptFlowCache{nodes.hash_keys().derived(3)};
+    flows = KeptFlowCache{flows.hash_keys()};
     flow_styles = {};
     flow_children = {};
     flow_reads = {};
