@@ -296,7 +296,10 @@ TEST(FlexPass, AFlowReadEarlierInThePassAnswersOnlyForTheSameChildren) {
     const FlexContent first = content_of();
     EXPECT_EQ(first.children, order_children(row.children)) << c.name;
     c.change(row);
+    // A flow read again keeps its children's styles anew; one taken again keeps nothing.
+    const std::size_t kept_before = cache.flow_styles.size();
     const FlexContent again = content_of();
+    EXPECT_EQ(cache.flow_styles.size() == kept_before, std::string(c.name) == "nothing changed") << c.name;
     EXPECT_EQ(again.children, order_children(row.children)) << c.name;
     ASSERT_EQ(again.reads.size(), again.children.size()) << c.name;
     for (std::size_t i = 0; i < again.children.size(); ++i) {
