@@ -477,10 +477,12 @@ class Column final : public ColumnTicks {
     if constexpr (std::is_trivially_copyable_v<T>) {
       // Nothing can tell a value taken out and dropped from one written over: the last row is
       // copied into the hole without a temporary.
+      // The last row and the buffer are read before the tick half, which stores the row count: read
+      // after it, the count would be loaded back from the store just made.
       check_removal(row);
-      take_ticks(row, now);
+      const std::size_t last = rows_ - 1;
       T* const rows = values();
-      const std::size_t last = rows_;
+      take_ticks(row, now);
       prefetch_below(rows, last);
       if (row != last) rows[row] = rows[last];
     } else {
