@@ -477,10 +477,12 @@ class Column final : public ColumnTicks {
     if constexpr (std::is_trivially_copyable_v<T>) {
       // Nothing can tell a value taken out and dropped from one written over: the last row is
       // copied into the hole without a temporary.
+      // The last row and the buffer are read before the tick half, which stores the row count: read
+      // after it, the count would be loaded back from the store just made.
       check_removal(row);
-      take_ticks(row, now);
+      const std::size_t last = rows_ - 1;
       T* const rows = values();
-      const std::size_t last = rows_;
+      take_ticks(row, now);
       prefetch_below(rows, last);
       if (row != last) rows[row] = rows[last];
     } else {
@@ -554,9 +556,12 @@ class Column final : public ColumnTicks {
       const std::size_t last = rows_ - 1;
       const std::size_t to_row = to.rows_;
       // As carry_raising_maxima, without the merges of ticks into chunk maxima that hold `now`
-      // already: what they would compute needs registers enough that every move saved some.
-      carry_value_bytes(row, last, to_row, to);
+      // already: what they would compute needs registers enough that every move saved some. With
+      // so little tick work the ticks go first: their stores are of ticks, which no field of either
+      // column can be, so the byte copy after them reloads nothing, and the tick stores no longer
+      // wait behind byte stores that could be anything. Measured faster than the values first.
       carry_ticks_at_now(row, last, to_row, to, now);
+      carry_value_bytes(row, last, to_row, to);
     } else {
       carry_row_in_halves(row, to, now);
     }
@@ -570,11 +575,12 @@ class Column final : public ColumnTicks {
     carry_plain_ticks(row, last, to_row, to, now);
   }
 
-  // The value half of a plain row move of a trivially copyable value, before its tick half: the
-  // bytes copied whole (a member-wise copy of a struct of floats takes a move per float), which
-  // cannot fail. The tick half after them reads its fields anew, the stores being of bytes that
-  // could be any of them; in exchange no field is held across the copy, nothing is spilled to the
-  // stack, and the move measured faster than with the ticks first.
+  // The value half of a plain row move of a trivially copyable value: the bytes copied whole (a
+  // member-wise copy of a struct of floats takes a move per float), which cannot fail. In the move
+  // that raises maxima it comes before the tick half, which then reads its fields anew, the stores
+  // being of bytes that could be any of them; in exchange no field is held across the copy and
+  // nothing is spilled to the stack, which there measured faster than with the ticks first. The
+  // move at now, with less tick work, takes its ticks first.
   [[gnu::always_inline]] void carry_value_bytes(std::size_t row, std::size_t last, std::size_t to_row, Column& to) {
     T* const rows = values();
     std::memcpy(static_cast<void*>(to.values() + to_row), rows + row, sizeof(T));
