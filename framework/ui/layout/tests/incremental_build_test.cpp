@@ -426,6 +426,38 @@ TEST(BuildSurfaceLayout, EachAskedBaselineIsTheNodesOwnAtAnyDepth) {
   EXPECT_GE(below_text, 4u);
 }
 
+// A flex pass replaced through the test seam may hand back nodes its elements do not describe: a
+// box whose node carries a text line still answers with that line's baseline.
+TEST(BuildSurfaceLayout, AskedBaselineFollowsAReplacedFlexPass) {
+  const ScopedLayoutPassOverride with_caption(LayoutPass::Flex, [](const PassRequest& request) {
+    LayoutNode node = layout_flex(request);
+    if (request.element.children.empty()) {
+      LayoutNode caption = node.clone();
+      caption.kind = ElementKind{ElementKind::Text{"caption", 1}};
+      caption.lines = {"caption"};
+      node.children.push_back(std::move(caption));
+    }
+    return node;
+  });
+  const auto make = [] { return box("root", kids(box("outer", kids(sized_element(box("inner"), 10, 30))))); };
+  SurfaceLayoutState state;
+  build_surface_layout(state, make(), kWindow, 1);
+  const Element tree = make();
+  const NodeDescriptor& outer = state.descriptors.at(0).children.at(0);
+  const NodeDescriptor& inner = outer.children.at(0);
+  for (const auto& [descriptor, element] : {std::pair{&outer, &tree.children.at(0)},
+                                            std::pair{&inner, &tree.children.at(0).children.at(0)}}) {
+    ASSERT_FALSE(descriptor->asked.empty());
+    for (const NodeDescriptor::Asked& asked : descriptor->asked) {
+      LayoutCache alone;
+      const LayoutNode node =
+          layout_dispatch(*element, element->style, ThemeHandle{}, alone, asked.constraint, 0.0f, 0.0f);
+      EXPECT_NE(item_baseline(node), node.height());
+      EXPECT_EQ(asked.baseline, item_baseline(node));
+    }
+  }
+}
+
 // Siblings need not have unique names: unnamed boxes all share the empty key. A look change on
 // the second such sibling must reach its own node, and leave the first one as it was.
 TEST(BuildSurfaceLayout, LookChangeOnARepeatedKeyReachesItsOwnNode) {
