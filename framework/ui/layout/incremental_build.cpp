@@ -22,6 +22,7 @@
 #include "framework/ui/layout/laid_match.h"
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_direction.h"
+#include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/layout/layout_leaf.h"
 #include "framework/ui/layout/layout_text.h"
 #include "framework/ui/layout/leaf_measures.h"
@@ -186,6 +187,16 @@ NodeDescriptor::Asked asked_of(const LayoutConstraint& constraint, const LayoutN
                                is_collapsed(node)};
 }
 
+// `asked_of` for a node whose subtree holds no text node: `item_baseline` would walk the whole
+// subtree to find none and answer the node's height.
+NodeDescriptor::Asked asked_of_textless(const LayoutConstraint& constraint, const LayoutNode& node) {
+  return NodeDescriptor::Asked{constraint,
+                               {node.x0 - node.origin_x, node.y0 - node.origin_y, node.x1 - node.origin_x,
+                                node.y1 - node.origin_y},
+                               node.height(),
+                               is_collapsed(node)};
+}
+
 // Bit for bit, so a NaN anywhere never passes for the same answer.
 bool same_answer(const NodeDescriptor::Asked& a, const NodeDescriptor::Asked& b) {
   const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
@@ -203,21 +214,51 @@ struct BelowRange {
   std::size_t count = 0;
   NodeDescriptor* descriptors = nullptr;
   const Element* parent = nullptr;
-  std::size_t flags_at = 0;  // where the range's entries start in the renewed flags
+  std::size_t flags_at = 0;  // where the range's slots start among the recording's `Answered`
 };
+
+// What the recording of a pass keeps per node below the subtree's root: the node its last entry
+// read as and what was read of it (null: no entry met yet, so its list is still the last pass's),
+// and whether the node's element subtree is made of boxes alone (see `boxes_only`). The answer is
+// kept without its constraint, which each entry gives.
+struct Answered {
+  const LayoutNode* node = nullptr;
+  std::array<float, 4> box{};
+  float baseline = 0.0f;
+  bool collapsed = false;
+  bool boxes_only = false;
+};
+
+// Whether the element is a box the flex pass lays out as itself: its node takes its kind, and the
+// node's children are laid from its own children, one node for each.
+bool lays_out_as_box(const Element& element) {
+  return std::holds_alternative<ElementKind::Box>(element.kind.value) ||
+         std::holds_alternative<ElementKind::Flex>(element.kind.value);
+}
 
 // Also records in `paths` every descriptor path of the subtree, itself included, with the element
 // that stands for it (which `to_element` made, child for child); a path met twice is poisoned, as it
 // names no one element. One walk for both: a subtree laid out afresh no longer fits in the cache,
 // and a second walk over its descriptors and elements would miss it again.
-void index_below(NodeDescriptor& descriptor, const Element& element, std::vector<BelowRange>& out,
-                 std::size_t& total, RetainedPaths& paths) {
+// Returns whether the element's subtree is boxes alone (`lays_out_as_box`), each child met by a
+// descriptor, and marks each child's slot in `answered` with its own subtree's answer to that.
+bool index_below(NodeDescriptor& descriptor, const Element& element, std::vector<BelowRange>& out,
+                 std::size_t& total, RetainedPaths& paths, std::vector<Answered>& answered) {
   paths.record(descriptor.path, element);
   const std::size_t count = std::min(descriptor.children.size(), element.children.size());
-  if (count == 0) return;
-  out.push_back(BelowRange{element.children.data(), count, descriptor.children.data(), &element, total});
+  bool boxes = lays_out_as_box(element) && count == element.children.size();
+  if (count == 0) return boxes;
+  const std::size_t at = total;
+  out.push_back(BelowRange{element.children.data(), count, descriptor.children.data(), &element, at});
   total += count;
-  for (std::size_t i = 0; i < count; ++i) index_below(descriptor.children[i], element.children[i], out, total, paths);
+  answered.resize(total);
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool child_boxes =
+        index_below(descriptor.children[i], element.children[i], out, total, paths, answered);
+    answered[at + i].boxes_only = child_boxes;
+    boxes = boxes && child_boxes;
+  }
+  return boxes;
 }
 
 // The range holding `element`, or null. `ranges` is ordered by address and no two overlap.
@@ -261,28 +302,26 @@ void merge_asked(NodeDescriptor& descriptor, const NodeDescriptor::Asked& asked)
 // parent was asked; a parent served under some constraint from the earlier pass answered from
 // what its children were asked there, so those entries stay beside the new ones. A descriptor
 // served whole with an ancestor keeps its list. The root's list is its parent's to fill.
-// The pass's paths are recorded in the same walk (`index_below`).
-void record_asked_and_paths(NodeDescriptor& descriptor, const Element& element, RetainedPass& pass) {
+// The pass's paths are recorded in the same walk (`index_below`). `nodes` is the subtree's count.
+void record_asked_and_paths(NodeDescriptor& descriptor, const Element& element, RetainedPass& pass,
+                            std::size_t nodes) {
   const LayoutCache& cache = pass.cache;
   // Ordered arrays searched by address rather than hash maps of every node: the pass cache holds
   // several entries per node, and a map would allocate for each node besides.
   std::vector<BelowRange> ranges;
   std::size_t total = 0;
-  index_below(descriptor, element, ranges, total, pass.by_path);
+  // One slot per node below, filled as the cache's entries are met: most entries of a flex pass
+  // read as a node another entry of the same element stored (its measure's, laid again under the
+  // final constraint), and the answer depends on the node alone.
+  std::vector<Answered> answered;
+  answered.reserve(nodes);
+  index_below(descriptor, element, ranges, total, pass.by_path, answered);
   std::sort(ranges.begin(), ranges.end(),
             [](const BelowRange& a, const BelowRange& b) { return std::less<const Element*>{}(a.first, b.first); });
-  // Per descriptor, the node its last entry read as and what was read of it (null: no entry met
-  // yet, so its list is still the last pass's). Most entries of a flex pass read as a node another
-  // entry of the same element stored (its measure's, laid again under the final constraint), and
-  // the answer depends on the node alone: the baseline walks the subtree, so it is read once.
-  // The answer is kept without its constraint, which each entry gives: one slot per node below.
-  struct Answered {
-    const LayoutNode* node = nullptr;
-    std::array<float, 4> box{};
-    float baseline = 0.0f;
-    bool collapsed = false;
-  };
-  std::vector<Answered> answered(total);
+  // The baseline is a node's first text line's, found by a walk of its whole subtree; the subtree
+  // of a node laid out by its own pass from boxes alone holds no text, and its baseline is its
+  // bottom edge, which needs no walk over nodes the rest of the recording never reads.
+  const bool boxes_laid_as_boxes = !layout_pass_overridden(LayoutPass::Flex);
   // The cache keeps its entries in the order they were stored, and a pass stores a container's
   // children one after another: most entries lie in the range the one before did.
   const BelowRange* last = nullptr;
@@ -305,8 +344,10 @@ void record_asked_and_paths(NodeDescriptor& descriptor, const Element& element, 
       }
     }
     if (slot.node != &node) {
-      const NodeDescriptor::Asked read = asked_of(key.constraint, node);
-      slot = Answered{&node, read.box, read.baseline, read.collapsed};
+      const NodeDescriptor::Asked read = boxes_laid_as_boxes && slot.boxes_only
+                                             ? asked_of_textless(key.constraint, node)
+                                             : asked_of(key.constraint, node);
+      slot = Answered{&node, read.box, read.baseline, read.collapsed, slot.boxes_only};
     }
     merge_asked(below, NodeDescriptor::Asked{key.constraint, slot.box, slot.baseline, slot.collapsed});
   });
@@ -330,7 +371,7 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
   LayoutNode node = descriptor.may_hold_cover ? layout_root_in(pass->cache, element, constraint, x, y)
                                               : layout_root_without_covers_in(pass->cache, element, constraint, x, y);
   pass->by_path.reserve(nodes);
-  record_asked_and_paths(descriptor, element, *pass);
+  record_asked_and_paths(descriptor, element, *pass, nodes);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();
   pass->cache.drop_kept_flows();
@@ -455,7 +496,7 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
     if (const auto found = check.measured.find(&child); found != check.measured.end()) {
       MeasuredNode& laid = found->second;
       node = layout_root_in(laid.pass->cache, *laid.element, *child.constraint, 0.0f, 0.0f);
-      record_asked_and_paths(child, *laid.element, *laid.pass);
+      record_asked_and_paths(child, *laid.element, *laid.pass, nodes);
       laid.pass->cache.drop_kept_flows();
       retained = std::move(laid.pass);
     } else {

@@ -163,6 +163,8 @@ ContainerParams ContainerParams::semantic(const Style& style) { return semantic_
 
 LayoutPass layout_pass_of(const ElementKind& kind) { return route_of(kind, Style::shared_empty().wrap()).pass; }
 
+bool layout_pass_overridden(LayoutPass pass) { return static_cast<bool>(pass_overrides[static_cast<std::size_t>(pass)]); }
+
 ScopedLayoutPassOverride::ScopedLayoutPassOverride(LayoutPass pass, LayoutPassFunction replacement)
     : pass_(pass), previous_(std::exchange(pass_overrides[static_cast<std::size_t>(pass)], std::move(replacement))) {}
 

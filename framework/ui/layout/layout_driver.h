@@ -132,6 +132,10 @@ LayoutNode layout_container(const Element& element, const Style& style, const Th
 // The pass the per-element layout runs for a kind that goes straight to a pass (not a container).
 LayoutPass layout_pass_of(const ElementKind& kind);
 
+// Whether a `ScopedLayoutPassOverride` of `pass` is alive on this thread: its nodes are then the
+// replacement's, not the pass's own.
+bool layout_pass_overridden(LayoutPass pass);
+
 // Test seam: while alive, `pass` runs `replacement` on this thread instead of its own routine.
 class ScopedLayoutPassOverride {
  public:

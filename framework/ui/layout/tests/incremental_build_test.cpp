@@ -380,6 +380,84 @@ TEST(BuildSurfaceLayout, EachAskedConstraintKeepsTheAnswerGivenUnderIt) {
   }
 }
 
+// Every node below the root keeps, for each constraint asked of it, the baseline its own layout
+// gives there, however deep in its subtree the first text line sits, if there is one: boxes alone,
+// a text two boxes down, a text after a box, a text beside a box in a row, a text as the child
+// itself. The row lines its children up on their baselines, so each is read by the pass as well.
+TEST(BuildSurfaceLayout, EachAskedBaselineIsTheNodesOwnAtAnyDepth) {
+  const auto make = [] {
+    return box("root",
+               kids(named(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Baseline}}, "r",
+                          kids(box("boxes", kids(sized_element(box("b1"), 10, 12), box("b2", kids(box("b3"))))),
+                               box("deep", kids(box("mid", kids(Element::width(text("deep-text", "hi"), 40))))),
+                               box("late", kids(sized_element(box("first"), 10, 5), text("late-text", "x"))),
+                               row("beside", kids(sized_element(box("side"), 10, 40), text("beside-text", "y"))),
+                               Element::width(text("plain-text", "hello"), 50)))));
+  };
+  SurfaceLayoutState state;
+  build_surface_layout(state, make(), kWindow, 1);
+  const Element tree = make();
+  ASSERT_EQ(state.descriptors.size(), 1u);
+  std::size_t checked = 0;
+  std::size_t below_text = 0;
+  const std::function<void(const NodeDescriptor&, const Element&)> check = [&](const NodeDescriptor& parent,
+                                                                                const Element& element) {
+    ASSERT_EQ(parent.children.size(), element.children.size());
+    for (std::size_t i = 0; i < element.children.size(); ++i) {
+      const Element& child = element.children[i];
+      const NodeDescriptor& descriptor = parent.children[i];
+      const std::string name = child.name ? *child.name : std::string();
+      ASSERT_TRUE(descriptor.asked_known) << name;
+      ASSERT_FALSE(descriptor.asked.empty()) << name;
+      for (const NodeDescriptor::Asked& asked : descriptor.asked) {
+        LayoutCache alone;
+        const LayoutNode node = layout_dispatch(child, child.style, ThemeHandle{}, alone, asked.constraint, 0.0f, 0.0f);
+        EXPECT_EQ(asked.baseline, item_baseline(node)) << name;
+        // A baseline above the bottom edge comes from a text line below the node.
+        if (asked.baseline != node.height()) ++below_text;
+        ++checked;
+      }
+      check(descriptor, child);
+    }
+  };
+  check(state.descriptors[0], tree);
+  EXPECT_GE(checked, 16u);
+  // The containers holding a text and the texts themselves answer with a text line's baseline.
+  EXPECT_GE(below_text, 4u);
+}
+
+// A flex pass replaced through the test seam may hand back nodes its elements do not describe: a
+// box whose node carries a text line still answers with that line's baseline.
+TEST(BuildSurfaceLayout, AskedBaselineFollowsAReplacedFlexPass) {
+  const ScopedLayoutPassOverride with_caption(LayoutPass::Flex, [](const PassRequest& request) {
+    LayoutNode node = layout_flex(request);
+    if (request.element.children.empty()) {
+      LayoutNode caption = node.clone();
+      caption.kind = ElementKind{ElementKind::Text{"caption", 1}};
+      caption.lines = {"caption"};
+      node.children.push_back(std::move(caption));
+    }
+    return node;
+  });
+  const auto make = [] { return box("root", kids(box("outer", kids(sized_element(box("inner"), 10, 30))))); };
+  SurfaceLayoutState state;
+  build_surface_layout(state, make(), kWindow, 1);
+  const Element tree = make();
+  const NodeDescriptor& outer = state.descriptors.at(0).children.at(0);
+  const NodeDescriptor& inner = outer.children.at(0);
+  for (const auto& [descriptor, element] : {std::pair{&outer, &tree.children.at(0)},
+                                            std::pair{&inner, &tree.children.at(0).children.at(0)}}) {
+    ASSERT_FALSE(descriptor->asked.empty());
+    for (const NodeDescriptor::Asked& asked : descriptor->asked) {
+      LayoutCache alone;
+      const LayoutNode node =
+          layout_dispatch(*element, element->style, ThemeHandle{}, alone, asked.constraint, 0.0f, 0.0f);
+      EXPECT_NE(item_baseline(node), node.height());
+      EXPECT_EQ(asked.baseline, item_baseline(node));
+    }
+  }
+}
+
 // Siblings need not have unique names: unnamed boxes all share the empty key. A look change on
 // the second such sibling must reach its own node, and leave the first one as it was.
 TEST(BuildSurfaceLayout, LookChangeOnARepeatedKeyReachesItsOwnNode) {
