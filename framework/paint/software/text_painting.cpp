@@ -148,6 +148,47 @@ void draw_colour_moved(const PixelTarget& target, const ColorGlyphImage& image, 
                     clip);
 }
 
+
+// What each coverage byte does under one colour, kept from call to call: a text's glyphs share
+// their colour, so its alphas (256 of them) are worked out once, and each alpha's source-over
+// once, when first met.
+// Text mostly lies on a plain background, so each byte also keeps the last pixel it met and the
+// result: the same pixel under the same alpha gives the same result. A key above 32 bits is no
+// pixel, so a byte not met yet needs no flag of its own.
+struct CoverageColour {
+  static constexpr std::uint64_t kNoPixel = std::uint64_t{1} << 32;
+  struct Byte {
+    std::uint64_t last_in = kNoPixel;
+    std::uint32_t last_out = 0;
+    std::uint8_t alpha = 0;
+  };
+  vesk_math::Srgba colour{-1, -1, -1, -1};
+  std::uint32_t opaque = 0;  // the colour at alpha 255, as stored
+  std::array<Byte, 256> bytes{};
+  std::array<vesk_vector::SolidSource, 256> sources{};
+  std::array<bool, 256> prepared{};
+
+  const vesk_vector::SolidSource& source(std::uint8_t a) {
+    if (!prepared[a]) {
+      const std::uint32_t at_alpha = (opaque & 0x00ffffffU) | (std::uint32_t{a} << 24);
+      sources[a] = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(at_alpha), 1.0f);
+      prepared[a] = true;
+    }
+    return sources[a];
+  }
+};
+
+CoverageColour& coverage_colour(vesk_math::Srgba colour) {
+  thread_local CoverageColour state;
+  if (!(state.colour == colour)) {
+    state.bytes[0] = {};
+    for (std::size_t m = 1; m < 256; ++m) state.bytes[m] = {CoverageColour::kNoPixel, 0, text_alpha_byte(static_cast<std::uint8_t>(m), colour)};
+    state.prepared.fill(false);
+    state.opaque = vesk_math::pack_rgba8(colour.r, colour.g, colour.b, colour.a) | 0xff000000U;
+    state.colour = colour;
+  }
+  return state;
+}
 }  // namespace
 
 float text_alpha(float coverage, vesk_math::Srgba colour) {
@@ -233,51 +274,34 @@ void blit_coverage(const PixelTarget& target, std::span<const std::uint8_t> mask
   if (mask.size() < std::size_t{mw} * mh) return;
   const Span1 cs = columns(target, x, x + mw, clip);
   const Span1 rs = rows(target, y, y + mh, clip);
-  // Byte coverage has 256 values: each alpha is computed once per colour, and a text's glyphs
-  // share their colour.
-  thread_local vesk_math::Srgba table_colour{-1, -1, -1, -1};
-  thread_local std::array<std::uint8_t, 256> table{};
-  // And each alpha's source-over is prepared once, when first met: the pixel write of write_alpha
-  // without working out the colour again per pixel.
-  // Text mostly lies on a plain background, so per alpha the last pixel met and its result are
-  // kept too: the same pixel under the same alpha gives the same result.
-  thread_local std::array<vesk_vector::SolidSource, 256> sources{};
-  thread_local std::array<bool, 256> prepared{};
-  thread_local std::array<std::uint32_t, 256> last_in{}, last_out{};
-  thread_local std::array<bool, 256> remembered{};
-  if (!(table_colour == colour)) {
-    for (std::size_t m = 1; m < 256; ++m) table[m] = text_alpha_byte(static_cast<std::uint8_t>(m), colour);
-    prepared.fill(false);
-    remembered.fill(false);
-    table_colour = colour;
-  }
-  const std::uint32_t packed = vesk_math::pack_rgba8(colour.r, colour.g, colour.b, colour.a);
-  for (std::int64_t row = rs.lo; row < rs.hi; ++row) {
-    const std::uint8_t* src = &mask[static_cast<std::size_t>(row - y) * mw];
-    std::uint8_t* out = target.at(static_cast<std::uint32_t>(cs.lo), static_cast<std::uint32_t>(row));
-    if (out == nullptr || cs.hi <= cs.lo) continue;
-    for (std::int64_t col = cs.lo; col < cs.hi; ++col, out += 4) {
-      const std::uint8_t a = table[src[col - x]];
-      if (a == 0) continue;
-      if (a == 255) {
-        write_alpha(out, packed, a);
+  if (cs.lo >= cs.hi || rs.lo >= rs.hi) return;
+  // A row is drawn when its first pixel lies in the buffer; rows only move further in, so the
+  // drawn rows are the first ones, up to the last whose first pixel fits.
+  const std::size_t stride = std::size_t{target.width} * 4;
+  const std::size_t first = static_cast<std::size_t>(rs.lo) * stride + static_cast<std::size_t>(cs.lo) * 4;
+  if (first + 4 > target.pixels.size()) return;
+  const std::int64_t row_end = std::min<std::int64_t>(
+      rs.hi, rs.lo + 1 + static_cast<std::int64_t>((target.pixels.size() - first - 4) / stride));
+  CoverageColour& state = coverage_colour(colour);
+  const auto width = static_cast<std::size_t>(cs.hi - cs.lo);
+  std::uint8_t* out_row = target.pixels.data() + first;
+  const std::uint8_t* mask_row = mask.data() + static_cast<std::size_t>(rs.lo - y) * mw + static_cast<std::size_t>(cs.lo - x);
+  for (std::int64_t row = rs.lo; row < row_end; ++row, out_row += stride, mask_row += mw) {
+    for (std::size_t i = 0; i < width; ++i) {
+      CoverageColour::Byte& e = state.bytes[mask_row[i]];
+      if (e.alpha == 0) continue;
+      std::uint8_t* out = out_row + i * 4;
+      if (e.alpha == 255) {
+        std::memcpy(out, &state.opaque, 4);
         continue;
       }
       std::uint32_t in;
       std::memcpy(&in, out, 4);
-      if (remembered[a] && last_in[a] == in) {
-        std::memcpy(out, &last_out[a], 4);
-        continue;
+      if (e.last_in != in) {
+        e.last_in = in;
+        e.last_out = state.source(e.alpha).over_lanes(in);
       }
-      if (!prepared[a]) {
-        const std::uint32_t at_alpha = (packed & 0x00ffffffU) | (std::uint32_t{a} << 24);
-        sources[a] = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(at_alpha), 1.0f);
-        prepared[a] = true;
-      }
-      if (!sources[a].skipped()) sources[a].over(out);
-      last_in[a] = in;
-      std::memcpy(&last_out[a], out, 4);
-      remembered[a] = true;
+      std::memcpy(out, &e.last_out, 4);
     }
   }
 }
