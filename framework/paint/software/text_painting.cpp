@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/colour_glyph.h"
 #include "framework/paint/software/software_canvas.h"
@@ -148,6 +152,88 @@ void draw_colour_moved(const PixelTarget& target, const ColorGlyphImage& image, 
                     clip);
 }
 
+// What each coverage byte does to a pixel under one colour, kept from call to call: a text's
+// glyphs share their colour, so its alphas (256 of them) are worked out once, and each alpha's
+// source-over once, when first met.
+// Every byte is one rule, so that four pixels can take it at once: a pixel `in` whose bits under
+// `check` equal `key` becomes (in & keep) | value. No cover keeps the pixel, full cover stores the
+// colour, and a partial alpha remembers the last pixel it met and the result (text mostly lies on
+// a plain background, and the same pixel under the same alpha gives the same result). A key with
+// a bit outside its check matches no pixel: a partial alpha not met yet, or a pixel it has not met,
+// goes to `blend`.
+struct CoverageColour {
+  struct Rule {
+    std::uint32_t key = 0, check = 0, keep = ~0U, value = 0;
+  };
+  static constexpr Rule kUnmet{1, 0, 0, 0};
+
+  vesk_math::Srgba colour{-1, -1, -1, -1};
+  std::uint32_t opaque = 0;  // the colour at alpha 255, as stored
+  alignas(16) std::array<Rule, 256> rules{};
+  std::array<std::uint8_t, 256> alpha{};
+  std::array<vesk_vector::SolidSource, 256> sources{};
+  std::array<bool, 256> prepared{};
+
+  // The pixel under mask byte m when its rule does not match it: blended, and remembered.
+  std::uint32_t blend(std::uint8_t m, std::uint32_t in) {
+    const std::uint8_t a = alpha[m];
+    if (!prepared[a]) {
+      const std::uint32_t at_alpha = (opaque & 0x00ffffffU) | (std::uint32_t{a} << 24);
+      sources[a] = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(at_alpha), 1.0f);
+      prepared[a] = true;
+    }
+#if defined(__SSE2__)
+    const std::uint32_t out = sources[a].over_lanes(in);
+#else
+    const std::uint32_t out = sources[a].over_bytes(in);
+#endif
+    rules[m] = {in, ~0U, 0, out};
+    return out;
+  }
+
+  std::uint32_t apply(std::uint8_t m, std::uint32_t in) {
+    const Rule& r = rules[m];
+    return (in & r.check) == r.key ? (in & r.keep) | r.value : blend(m, in);
+  }
+};
+
+CoverageColour& coverage_colour(vesk_math::Srgba colour) {
+  thread_local CoverageColour state;
+  if (!(state.colour == colour)) {
+    state.opaque = vesk_math::pack_rgba8(colour.r, colour.g, colour.b, colour.a) | 0xff000000U;
+    state.rules[0] = {};
+    for (std::size_t m = 1; m < 256; ++m) {
+      const std::uint8_t a = text_alpha_byte(static_cast<std::uint8_t>(m), colour);
+      state.alpha[m] = a;
+      state.rules[m] = a == 0 ? CoverageColour::Rule{} : a == 255 ? CoverageColour::Rule{0, 0, 0, state.opaque}
+                                                                  : CoverageColour::kUnmet;
+    }
+    state.prepared.fill(false);
+    state.colour = colour;
+  }
+  return state;
+}
+
+#if defined(__SSE2__)
+// Four pixels of a row under four mask bytes; false, with nothing written, when a rule does not
+// match its pixel.
+bool apply_four(const CoverageColour& state, const std::uint8_t* mask, std::uint8_t* out) {
+  const auto rule = [&](std::uint8_t m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&state.rules[m])); };
+  const __m128i r0 = rule(mask[0]), r1 = rule(mask[1]), r2 = rule(mask[2]), r3 = rule(mask[3]);
+  // Lanes of one field: key, check, keep, value of the four rules.
+  const __m128i key_check01 = _mm_unpacklo_epi32(r0, r1), key_check23 = _mm_unpacklo_epi32(r2, r3);
+  const __m128i keep_value01 = _mm_unpackhi_epi32(r0, r1), keep_value23 = _mm_unpackhi_epi32(r2, r3);
+  const __m128i key = _mm_unpacklo_epi64(key_check01, key_check23);
+  const __m128i check = _mm_unpackhi_epi64(key_check01, key_check23);
+  const __m128i keep = _mm_unpacklo_epi64(keep_value01, keep_value23);
+  const __m128i value = _mm_unpackhi_epi64(keep_value01, keep_value23);
+  auto* at = reinterpret_cast<__m128i*>(out);
+  const __m128i in = _mm_loadu_si128(at);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(in, check), key)) != 0xffff) return false;
+  _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(in, keep), value));
+  return true;
+}
+#endif
 }  // namespace
 
 float text_alpha(float coverage, vesk_math::Srgba colour) {
@@ -233,52 +319,36 @@ void blit_coverage(const PixelTarget& target, std::span<const std::uint8_t> mask
   if (mask.size() < std::size_t{mw} * mh) return;
   const Span1 cs = columns(target, x, x + mw, clip);
   const Span1 rs = rows(target, y, y + mh, clip);
-  // Byte coverage has 256 values: each alpha is computed once per colour, and a text's glyphs
-  // share their colour.
-  thread_local vesk_math::Srgba table_colour{-1, -1, -1, -1};
-  thread_local std::array<std::uint8_t, 256> table{};
-  // And each alpha's source-over is prepared once, when first met: the pixel write of write_alpha
-  // without working out the colour again per pixel.
-  // Text mostly lies on a plain background, so per alpha the last pixel met and its result are
-  // kept too: the same pixel under the same alpha gives the same result.
-  thread_local std::array<vesk_vector::SolidSource, 256> sources{};
-  thread_local std::array<bool, 256> prepared{};
-  thread_local std::array<std::uint32_t, 256> last_in{}, last_out{};
-  thread_local std::array<bool, 256> remembered{};
-  if (!(table_colour == colour)) {
-    for (std::size_t m = 1; m < 256; ++m) table[m] = text_alpha_byte(static_cast<std::uint8_t>(m), colour);
-    prepared.fill(false);
-    remembered.fill(false);
-    table_colour = colour;
-  }
-  const std::uint32_t packed = vesk_math::pack_rgba8(colour.r, colour.g, colour.b, colour.a);
-  for (std::int64_t row = rs.lo; row < rs.hi; ++row) {
-    const std::uint8_t* src = &mask[static_cast<std::size_t>(row - y) * mw];
-    std::uint8_t* out = target.at(static_cast<std::uint32_t>(cs.lo), static_cast<std::uint32_t>(row));
-    if (out == nullptr || cs.hi <= cs.lo) continue;
-    for (std::int64_t col = cs.lo; col < cs.hi; ++col, out += 4) {
-      const std::uint8_t a = table[src[col - x]];
-      if (a == 0) continue;
-      if (a == 255) {
-        write_alpha(out, packed, a);
-        continue;
-      }
+  if (cs.lo >= cs.hi || rs.lo >= rs.hi) return;
+  // A row is drawn when its first pixel lies in the buffer; rows only move further in, so the
+  // drawn rows are the first ones, up to the last whose first pixel fits.
+  const std::size_t stride = std::size_t{target.width} * 4;
+  const std::size_t first = static_cast<std::size_t>(rs.lo) * stride + static_cast<std::size_t>(cs.lo) * 4;
+  if (first + 4 > target.pixels.size()) return;
+  const std::int64_t row_end = std::min<std::int64_t>(
+      rs.hi, rs.lo + 1 + static_cast<std::int64_t>((target.pixels.size() - first - 4) / stride));
+  CoverageColour& state = coverage_colour(colour);
+  const auto width = static_cast<std::size_t>(cs.hi - cs.lo);
+  std::uint8_t* out_row = target.pixels.data() + first;
+  const std::uint8_t* mask_row =
+      mask.data() + static_cast<std::size_t>(rs.lo - y) * mw + static_cast<std::size_t>(cs.lo - x);
+  for (std::int64_t row = rs.lo; row < row_end; ++row, out_row += stride, mask_row += mw) {
+    const auto one = [&](std::size_t i) {
       std::uint32_t in;
-      std::memcpy(&in, out, 4);
-      if (remembered[a] && last_in[a] == in) {
-        std::memcpy(out, &last_out[a], 4);
-        continue;
-      }
-      if (!prepared[a]) {
-        const std::uint32_t at_alpha = (packed & 0x00ffffffU) | (std::uint32_t{a} << 24);
-        sources[a] = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(at_alpha), 1.0f);
-        prepared[a] = true;
-      }
-      if (!sources[a].skipped()) sources[a].over(out);
-      last_in[a] = in;
-      std::memcpy(&last_out[a], out, 4);
-      remembered[a] = true;
+      std::memcpy(&in, out_row + i * 4, 4);
+      const std::uint32_t out = state.apply(mask_row[i], in);
+      std::memcpy(out_row + i * 4, &out, 4);
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= width; i += 4) {
+      std::uint32_t four;
+      std::memcpy(&four, mask_row + i, 4);
+      if (four == 0 || apply_four(state, mask_row + i, out_row + i * 4)) continue;
+      for (std::size_t k = i; k < i + 4; ++k) one(k);
     }
+#endif
+    for (; i < width; ++i) one(i);
   }
 }
 
