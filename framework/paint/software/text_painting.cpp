@@ -320,15 +320,16 @@ void blit_coverage(const PixelTarget& target, std::span<const std::uint8_t> mask
   const Span1 cs = columns(target, x, x + mw, clip);
   const Span1 rs = rows(target, y, y + mh, clip);
   if (cs.lo >= cs.hi || rs.lo >= rs.hi) return;
-  // A row is drawn when its first pixel lies in the buffer; rows only move further in, so the
-  // drawn rows are the first ones, up to the last whose first pixel fits.
+  // A row is drawn when all its pixels lie in the buffer, as a span is (`write_span`): a buffer
+  // shorter than its size says ends the drawing at the last row that fits, and nothing past its
+  // end is written. Rows only move further in, so the drawn rows are the first ones.
   const std::size_t stride = std::size_t{target.width} * 4;
-  const std::size_t first = static_cast<std::size_t>(rs.lo) * stride + static_cast<std::size_t>(cs.lo) * 4;
-  if (first + 4 > target.pixels.size()) return;
-  const std::int64_t row_end = std::min<std::int64_t>(
-      rs.hi, rs.lo + 1 + static_cast<std::int64_t>((target.pixels.size() - first - 4) / stride));
-  CoverageColour& state = coverage_colour(colour);
   const auto width = static_cast<std::size_t>(cs.hi - cs.lo);
+  const std::size_t first = static_cast<std::size_t>(rs.lo) * stride + static_cast<std::size_t>(cs.lo) * 4;
+  if (first + width * 4 > target.pixels.size()) return;
+  const std::int64_t row_end = std::min<std::int64_t>(
+      rs.hi, rs.lo + 1 + static_cast<std::int64_t>((target.pixels.size() - first - width * 4) / stride));
+  CoverageColour& state = coverage_colour(colour);
   std::uint8_t* out_row = target.pixels.data() + first;
   const std::uint8_t* mask_row =
       mask.data() + static_cast<std::size_t>(rs.lo - y) * mw + static_cast<std::size_t>(cs.lo - x);

@@ -35,8 +35,12 @@ void blit_coverage_reference(const PixelTarget& target, std::span<const std::uin
                          clip ? std::optional<std::uint64_t>(clip->bottom()) : std::nullopt);
   const std::uint32_t packed = vesk_math::pack_rgba8(colour.r, colour.g, colour.b, colour.a);
   for (std::int64_t row = rs[0]; row < rs[1]; ++row) {
+    if (cs[1] <= cs[0]) continue;
+    // A row is drawn only where its last pixel lies in the buffer too.
     std::uint8_t* out = target.at(static_cast<std::uint32_t>(cs[0]), static_cast<std::uint32_t>(row));
-    if (out == nullptr || cs[1] <= cs[0]) continue;
+    if (out == nullptr || target.at(static_cast<std::uint32_t>(cs[1] - 1), static_cast<std::uint32_t>(row)) == nullptr) {
+      continue;
+    }
     for (std::int64_t col = cs[0]; col < cs[1]; ++col, out += 4) {
       const std::uint8_t m = mask[static_cast<std::size_t>(row - y) * mw + static_cast<std::size_t>(col - x)];
       const std::uint8_t a = m == 0 ? 0 : text_alpha_byte(m, colour);
@@ -100,7 +104,8 @@ TEST(CoverageBlit, GivesTheBytesOfThePixelByPixelWrite) {
       {12, 9, 7, 12, {0.5f, 0.5f, 0.5f, nan}, std::nullopt},
       {19, 13, 3, 2, {0.1f, 0.1f, 0.12f, 1.0f}, PixelRect{0, 0, 0, 0}},
   };
-  // The whole buffer, and one that ends part way through a row (the rows past it are skipped).
+  // The whole buffer, and one that ends part way through a row: the rows that do not fit whole are
+  // skipped, and nothing past its end is written.
   for (const std::size_t cut : {std::size_t{0}, std::size_t{(kWidth * 17 + 12) * 4}}) {
     std::vector<std::uint8_t> expected = varied_background(), actual = expected;
     const std::size_t size = cut == 0 ? expected.size() : cut;
@@ -113,6 +118,10 @@ TEST(CoverageBlit, GivesTheBytesOfThePixelByPixelWrite) {
       blit_coverage(actual_target, mask, g.w, g.h, g.x, g.y, g.colour, g.clip);
       ASSERT_EQ(actual, expected) << "glyph at " << g.x << ", " << g.y << " in a buffer of " << size << " bytes";
     }
+    const std::vector<std::uint8_t> background = varied_background();
+    EXPECT_TRUE(std::equal(actual.begin() + static_cast<std::ptrdiff_t>(size), actual.end(),
+                           background.begin() + static_cast<std::ptrdiff_t>(size)))
+        << "written past the end of a buffer of " << size << " bytes";
   }
 }
 
