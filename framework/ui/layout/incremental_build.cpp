@@ -361,9 +361,10 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
                                float x, float y, std::uint32_t nodes) {
   auto pass = std::make_shared<RetainedPass>();
   // A flex pass stores a child about four times (measured and laid, under each of its parent's
-  // two asks) and lays each node out through its inputs about once.
+  // two asks) and lays each node out through its inputs about once: room for one and a half keeps
+  // a large pass's index half the size room for two would make it, and one that needs more grows.
   pass->cache.nodes.reserve(std::size_t{4} * nodes);
-  pass->cache.laid.reserve(std::size_t{2} * nodes);
+  pass->cache.laid.reserve(std::size_t{3} * nodes / 2);
   if (descriptor.retained) {
     pass->cache.previous = descriptor.retained.get();
     carry_unchanged(descriptor, element, *descriptor.retained, pass->cache.carried);
