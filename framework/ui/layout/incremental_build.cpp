@@ -179,21 +179,13 @@ bool carry_unchanged(const NodeDescriptor& descriptor, const Element& element, c
   return true;
 }
 
-NodeDescriptor::Asked asked_of(const LayoutConstraint& constraint, const LayoutNode& node) {
+// `textless`: the caller knows the node's subtree holds no text node, so its baseline is its height,
+// which `item_baseline` would only find by walking the whole subtree.
+NodeDescriptor::Asked asked_of(const LayoutConstraint& constraint, const LayoutNode& node, bool textless = false) {
   return NodeDescriptor::Asked{constraint,
                                {node.x0 - node.origin_x, node.y0 - node.origin_y, node.x1 - node.origin_x,
                                 node.y1 - node.origin_y},
-                               item_baseline(node),
-                               is_collapsed(node)};
-}
-
-// `asked_of` for a node whose subtree holds no text node: `item_baseline` would walk the whole
-// subtree to find none and answer the node's height.
-NodeDescriptor::Asked asked_of_textless(const LayoutConstraint& constraint, const LayoutNode& node) {
-  return NodeDescriptor::Asked{constraint,
-                               {node.x0 - node.origin_x, node.y0 - node.origin_y, node.x1 - node.origin_x,
-                                node.y1 - node.origin_y},
-                               node.height(),
+                               textless ? node.height() : item_baseline(node),
                                is_collapsed(node)};
 }
 
@@ -344,9 +336,7 @@ void record_asked_and_paths(NodeDescriptor& descriptor, const Element& element, 
       }
     }
     if (slot.node != &node) {
-      const NodeDescriptor::Asked read = boxes_laid_as_boxes && slot.boxes_only
-                                             ? asked_of_textless(key.constraint, node)
-                                             : asked_of(key.constraint, node);
+      const NodeDescriptor::Asked read = asked_of(key.constraint, node, boxes_laid_as_boxes && slot.boxes_only);
       slot = Answered{&node, read.box, read.baseline, read.collapsed, slot.boxes_only};
     }
     merge_asked(below, NodeDescriptor::Asked{key.constraint, slot.box, slot.baseline, slot.collapsed});
