@@ -104,6 +104,16 @@ struct SolidSource {
   }
 #endif
 
+  // The source-over of `in` in the faster of the two forms this build has: the lanes where SSE2
+  // is there (every x86-64), the bytes elsewhere. Both give the same bytes.
+  std::uint32_t over_value(std::uint32_t in) const {
+#if defined(__SSE2__)
+    return over_lanes(in);
+#else
+    return over_bytes(in);
+#endif
+  }
+
   void over(std::uint8_t* dst) const {
     std::uint32_t in;
     std::memcpy(&in, dst, 4);
@@ -154,11 +164,7 @@ inline void source_over_span(std::uint8_t* row, std::size_t count, std::uint32_t
     std::uint8_t* p = row + i * 4;
     std::uint32_t in;
     std::memcpy(&in, p, 4);
-#if defined(__SSE2__)
-    const std::uint32_t out = source.over_lanes(in);
-#else
-    const std::uint32_t out = source.over_bytes(in);
-#endif
+    const std::uint32_t out = source.over_value(in);
     std::memcpy(p, &out, 4);
     i += replace_equal_run(p + 4, count - i - 1, in, out);
   }

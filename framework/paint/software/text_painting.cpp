@@ -182,11 +182,7 @@ struct CoverageColour {
       sources[a] = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(at_alpha), 1.0f);
       prepared[a] = true;
     }
-#if defined(__SSE2__)
-    const std::uint32_t out = sources[a].over_lanes(in);
-#else
-    const std::uint32_t out = sources[a].over_bytes(in);
-#endif
+    const std::uint32_t out = sources[a].over_value(in);
     rules[m] = {in, ~0U, 0, out};
     return out;
   }
