@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -96,6 +97,14 @@ class JsonValue {
 
   // The number of elements of an array or members of an object; 0 for other kinds.
   std::size_t size() const;
+
+  // Calls `f` with the node's own alternative: std::monostate (null), bool, std::uint64_t,
+  // std::int64_t, double, std::string, JsonArray or JsonObject. For walks that visit every node,
+  // such as the writer's, where the typed looks would each test the kind again.
+  template <class F>
+  decltype(auto) visit(F&& f) const {
+    return std::visit(std::forward<F>(f), data_);
+  }
 
   // Same kind and same content; numbers compare by form too (1 and 1.0 differ).
   bool operator==(const JsonValue& other) const;

@@ -1,6 +1,7 @@
 #include "framework/json/writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -122,59 +123,130 @@ bool needs_attention(std::uint64_t word) {
          has_zero_byte(word ^ (kOnes * '\\'));
 }
 
-// Appends `text` escaped, up to the first byte that starts no UTF-8 sequence; returns that
-// byte's offset, or npos when all of `text` was written.
-std::size_t append_escaped(std::string& out, std::string_view text) {
-  std::size_t run = 0;
+// What each ASCII byte asks of a string's escaping: 0 written as it is, otherwise the letter of
+// its two-character escape, or 'u' for the six-byte form of a control byte.
+constexpr auto kAsciiEscape = [] {
+  std::array<char, 128> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = 'u';
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['\b'] = 'b';
+  table['\f'] = 'f';
+  table['\n'] = 'n';
+  table['\r'] = 'r';
+  table['\t'] = 't';
+  return table;
+}();
+
+// The most one input byte can take escaped (a control byte's six-byte form).
+constexpr std::size_t kEscapedBytesPerByte = 6;
+
+struct Escaped {
+  char* end;               // past the last byte written
+  std::size_t stopped_at;  // the offset of the first byte that starts no UTF-8 sequence, or npos
+};
+
+// Writes `text` escaped at `p`, which has room for kEscapedBytesPerByte bytes per byte of
+// `text`, up to the first byte that starts no UTF-8 sequence.
+Escaped escape_to(char* p, std::string_view text) {
+  const char* const s = text.data();
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < n) {
     // Plain text goes eight bytes at a time; the bytes below handle the rest one by one.
-    if (i + 8 <= text.size()) {
+    if (i + 8 <= n) {
       std::uint64_t word = 0;
-      std::memcpy(&word, text.data() + i, sizeof word);
+      std::memcpy(&word, s + i, sizeof word);
       if (!needs_attention(word)) {
+        std::memcpy(p, &word, sizeof word);
+        p += 8;
         i += 8;
         continue;
       }
     }
-    const auto c = static_cast<unsigned char>(text[i]);
+    const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       const std::size_t len = detail::utf8_sequence_length(text, i);
-      if (len == 0) {
-        out.append(text.data() + run, i - run);
-        return i;
-      }
+      if (len == 0) return {p, i};
+      for (std::size_t k = 0; k < len; ++k) *p++ = s[i + k];
       i += len;
       continue;
     }
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      ++i;
-      continue;
-    }
-    out.append(text.data() + run, i - run);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 0xF]);
+    const char escape = kAsciiEscape[c];
+    if (escape == 0) {
+      *p++ = static_cast<char>(c);
+    } else if (escape != 'u') {
+      *p++ = '\\';
+      *p++ = escape;
+    } else {
+      std::memcpy(p, "\\u00", 4);
+      p[4] = kHex[c >> 4];
+      p[5] = kHex[c & 0xF];
+      p += 6;
     }
     ++i;
-    run = i;
   }
-  out.append(text.data() + run, text.size() - run);
+  return {p, std::string_view::npos};
+}
+
+// Lengthens `out` to `size` without writing the new bytes: the caller writes them and then cuts
+// the string back to what it wrote. libstdc++ grows the capacity geometrically, as for append.
+char* extend_uninitialised(std::string& out, std::size_t size) {
+  const std::size_t old_size = out.size();
+  if (size > old_size) out.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+  return out.data() + old_size;
+}
+
+// Long text is escaped a piece at a time, so that the room made ahead stays small.
+constexpr std::size_t kEscapePiece = 4096;
+
+// Appends `text` escaped, up to the first byte that starts no UTF-8 sequence; returns that
+// byte's offset, or npos when all of `text` was written.
+std::size_t append_escaped(std::string& out, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    std::size_t piece = std::min(kEscapePiece, text.size() - done);
+    // A piece ends before a sequence's continuation bytes, so that no valid sequence is split;
+    // more than three in a row belong to no sequence, and are taken as they come.
+    for (int back = 0; back < 3 && done + piece < text.size() &&
+                       (static_cast<unsigned char>(text[done + piece]) & 0xC0u) == 0x80u;
+         ++back) {
+      --piece;
+    }
+    const std::size_t at = out.size();
+    const Escaped escaped =
+        escape_to(extend_uninitialised(out, at + piece * kEscapedBytesPerByte), text.substr(done, piece));
+    out.resize(static_cast<std::size_t>(escaped.end - out.data()));
+    if (escaped.stopped_at != std::string_view::npos) return done + escaped.stopped_at;
+    done += piece;
+  }
   return std::string_view::npos;
+}
+
+// The most room quoted_to can take for `text`.
+std::size_t quoted_room(std::string_view text) { return text.size() * kEscapedBytesPerByte + 2; }
+
+// Writes `text` quoted and escaped at `p`, which has quoted_room(text); returns the end of what
+// was written, or nothing when `text` is not UTF-8.
+char* quoted_to(char* p, std::string_view text) {
+  *p = '"';
+  const Escaped escaped = escape_to(p + 1, text);
+  if (escaped.stopped_at != std::string_view::npos) return nullptr;
+  *escaped.end = '"';
+  return escaped.end + 1;
 }
 
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  if (text.size() <= kEscapePiece) {
+    if (char* const end = quoted_to(extend_uninitialised(out, at + quoted_room(text)), text)) {
+      out.resize(static_cast<std::size_t>(end - out.data()));
+      return;
+    }
+    out.resize(at);
+  }
   out.push_back('"');
   const std::size_t bad = append_escaped(out, text);
   if (bad != std::string_view::npos) {
@@ -294,60 +366,98 @@ void JsonWriter::end_array() { close(false); }
 namespace {
 
 // The compact text of a whole tree, straight into `out`: a tree is well formed by construction,
-// so the streaming writer's bookkeeping per value is not needed, and the text is the same.
-void append_compact(std::string& out, const JsonValue& v) {
-  switch (v.kind()) {
-    case JsonKind::null: out += "null"; return;
-    case JsonKind::boolean: out += *v.as_bool() ? "true" : "false"; return;
-    case JsonKind::number: {
-      char buf[64];
-      if (v.is_u64()) {
-        out.append(buf, std::to_chars(buf, buf + sizeof buf, *v.as_u64()).ptr);
-      } else if (v.is_i64()) {
-        out.append(buf, std::to_chars(buf, buf + sizeof buf, *v.as_i64()).ptr);
-      } else {
-        out.append(buf, format_float_to(buf, *v.as_f64(), 16, -5));
-      }
-      return;
-    }
-    case JsonKind::string: append_quoted(out, *v.as_string()); return;
-    case JsonKind::array: {
-      out.push_back('[');
-      bool first = true;
-      for (const JsonValue& e : *v.as_array()) {
-        if (!first) out.push_back(',');
-        first = false;
-        append_compact(out, e);
-      }
-      out.push_back(']');
-      return;
-    }
-    case JsonKind::object: {
-      out.push_back('{');
-      const JsonObject& members = *v.as_object();
-      for (auto member = members.begin(); member != members.end();) {
-        // The next member's node is found (and asked of the caches) before this one is written:
-        // tree nodes lie scattered, and their misses, not the text, bound the walk.
-        const auto next = std::next(member);
-        if (next != members.end()) __builtin_prefetch(&*next);
-        if (member != members.begin()) out.push_back(',');
-        append_quoted(out, member->first);
-        out.push_back(':');
-        append_compact(out, member->second);
-        member = next;
-      }
-      out.push_back('}');
-      return;
-    }
+// so the streaming writer's bookkeeping per value is not needed, and the text is the same. Each
+// value first makes room for the most it can write and then writes through a plain pointer, so
+// the string's own checks run once per value rather than once per byte.
+class CompactTreeWriter {
+ public:
+  explicit CompactTreeWriter(std::string& out) : out_(out), used_(out.size()) {}
+  CompactTreeWriter(const CompactTreeWriter&) = delete;
+  CompactTreeWriter& operator=(const CompactTreeWriter&) = delete;
+  // The string keeps exactly the text written.
+  ~CompactTreeWriter() { out_.resize(used_); }
+
+  void value(const JsonValue& v) {
+    v.visit([this](const auto& held) { write(held); });
   }
-}
+
+ private:
+  // Room for `bytes` more past the text written; the string's length runs ahead of the text and
+  // is cut back when the writer is done.
+  char* room(std::size_t bytes) {
+    if (out_.size() - used_ < bytes) {
+      // The string's length doubles ahead of the text, so that most values find room at once.
+      extend_uninitialised(out_, std::max({used_ + bytes, out_.size() * 2, std::size_t{256}}));
+    }
+    return out_.data() + used_;
+  }
+  void put(char c) { *room(1) = c; ++used_; }
+  void put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
+  }
+
+  void write(std::monostate) { put("null"); }
+  void write(bool b) { put(b ? std::string_view("true") : std::string_view("false")); }
+  template <class Integer>
+    requires std::is_integral_v<Integer>
+  void write(Integer number) {
+    char* const at = room(24);
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, number).ptr - at);
+  }
+  void write(double f) { used_ += format_float_to(room(64), f, 16, -5); }
+  void write(const std::string& text) { quoted(text); }
+  void write(const JsonArray& items) {
+    put('[');
+    bool first = true;
+    for (const JsonValue& e : items) {
+      if (!first) put(',');
+      first = false;
+      value(e);
+    }
+    put(']');
+  }
+  void write(const JsonObject& members) {
+    put('{');
+    for (auto member = members.begin(); member != members.end();) {
+      // The next member's node is found (and asked of the caches) before this one is written:
+      // tree nodes lie scattered, and their misses, not the text, bound the walk.
+      const auto next = std::next(member);
+      if (next != members.end()) __builtin_prefetch(&*next);
+      if (member != members.begin()) put(',');
+      quoted(member->first);
+      put(':');
+      value(member->second);
+      member = next;
+    }
+    put('}');
+  }
+
+  // append_quoted's text, written in place. Long text, and text that is not UTF-8, take
+  // append_quoted's own way.
+  void quoted(std::string_view text) {
+    if (text.size() <= kEscapePiece) {
+      char* const begin = room(quoted_room(text));
+      if (char* const end = quoted_to(begin, text)) {
+        used_ += static_cast<std::size_t>(end - begin);
+        return;
+      }
+    }
+    out_.resize(used_);
+    append_quoted(out_, text);
+    used_ = out_.size();
+  }
+
+  std::string& out_;
+  std::size_t used_;
+};
 
 }  // namespace
 
 void JsonWriter::value(const JsonValue& v) {
   if (layout_ == Layout::compact) {
     before_value();
-    append_compact(out_, v);
+    CompactTreeWriter(out_).value(v);
     if (stack_.empty()) done_ = true;
     return;
   }

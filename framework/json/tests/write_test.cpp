@@ -191,6 +191,34 @@ TEST(StringText, EscapesLandAtEveryOffsetOfALongPlainRun) {
   }
 }
 
+// Long text is escaped in pieces of some kilobytes; a sequence at a piece's end must come out as
+// it does in short text, in the tree writers and the streaming one alike, also where a bad byte
+// earlier sent the rest of the text down the replacement route.
+TEST(StringText, LongTextIsWrittenAsItsShortPartsAre) {
+  const std::string raws[] = {"\"", "\x01", "é", "中", "😀", "\xFF", "\xC3", "\xF0\x9F\x98", "\x80\x80\x80\x80\x80"};
+  struct Prefix {
+    std::string raw;
+    std::string written;
+  };
+  const Prefix prefixes[] = {{"", ""}, {"\xFF", "\xEF\xBF\xBD"}};
+  const std::string after(9, 'b');
+  for (const Prefix& prefix : prefixes) {
+    for (const std::string& raw : raws) {
+      const std::string short_form = vesk_json::write_compact(JsonValue(raw + after));
+      for (std::size_t offset = 4084; offset <= 4100; ++offset) {
+        const std::string before(offset, 'a');
+        const std::string expected = "\"" + prefix.written + before + short_form.substr(1);
+        const std::string raw_text = prefix.raw + before + raw + after;
+        EXPECT_EQ(vesk_json::write_compact(JsonValue(raw_text)), expected) << raw << " at offset " << offset;
+        EXPECT_EQ(vesk_json::write_pretty(JsonValue(raw_text)), expected) << raw << " at offset " << offset;
+        vesk_json::JsonWriter stream(vesk_json::Layout::compact);
+        stream.string(raw_text);
+        EXPECT_EQ(stream.text(), expected) << raw << " at offset " << offset;
+      }
+    }
+  }
+}
+
 TEST(StringText, InvalidUtf8IsWrittenAsReplacementCharacters) {
   const std::string written = vesk_json::write_compact(JsonValue(std::string("ok\xFF\xC3(\n")));
   EXPECT_EQ(written, "\"ok\xEF\xBF\xBD\xEF\xBF\xBD(\\n\"");
