@@ -21,7 +21,7 @@ NodeChange raised(NodeChange running, NodeChange by) { return std::max(running, 
 // descriptor as it is built, while its element's style was just read for its signatures, rather
 // than of every element a tree hash meets: most frames build few descriptors and hash every element.
 bool holds_cover_below(const NodeDescriptor& descriptor) {
-  if (descriptor.element.style.box_style().position == PositionMode::Cover) return true;
+  if (lays_out_as_cover(descriptor.element)) return true;
   return std::any_of(descriptor.children.begin(), descriptor.children.end(),
                      [](const NodeDescriptor& child) { return child.may_hold_cover; });
 }

@@ -528,7 +528,7 @@ std::uint64_t layout_signature_value(const ProjectedNode& node, const StyleSigna
   const Element& element = node.element;
   ValueHasher hasher;
   hasher.text(element.name_text());
-  hash_layout_kind(hasher, element.kind, has_fixed_size(element.style));
+  hash_layout_kind(hasher, element.kind, has_fixed_size(element));
   hasher.word(parts.layout);
   hasher.word(node.children.size());
   for (const ProjectedNode& child : node.children) hasher.text(child.path);
@@ -581,6 +581,10 @@ const KeptStyleHashes& kept_style_hashes(const Element& element) {
   kept.outside = outside.finish();
   kept.clip = element.style.clip() ? 1 : 0;
   kept.anchored = element.style.is_anchored();
+  kept.fixed_size = has_fixed_size(element.style);
+  kept.cover = element.style.box_style().position == PositionMode::Cover;
+  kept.direction = element.style.direction();
+  kept.themed = static_cast<bool>(element.style.theme());
   return kept;
 }
 

@@ -55,6 +55,16 @@ inline bool kept_style_list_is_current(const Element& element) {
   return kept.style && kept.style->shares_list_with(element.style);
 }
 
+// What a walk before the pass reads of an element's style: from the kept hashes while they are
+// those of its list (see `KeptStyleHashes`), from the style otherwise.
+inline bool has_fixed_size(const Element& element) {
+  return kept_style_list_is_current(element) ? element.kept_style.fixed_size : has_fixed_size(element.style);
+}
+inline bool lays_out_as_cover(const Element& element) {
+  return kept_style_list_is_current(element) ? element.kept_style.cover
+                                             : element.style.box_style().position == PositionMode::Cover;
+}
+
 // `kept_style_hashes` for the walks over every element of a tree: the check that the kept hashes
 // are current is made inline, and only hashes to take again cost a call.
 inline const KeptStyleHashes& current_style_hashes(const Element& element) {
