@@ -56,15 +56,18 @@ void expand(Node& node, SpareChildren& spare) {
   if constexpr (!std::is_const_v<Node>) expand_projected(node, spare);
 }
 
+// Each node's child count, in pre-order, appended as a fresh subtree is built (or nothing).
+using ShapeOut = std::vector<std::uint32_t>*;
+
 template <class Node>
-void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare);
+void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare, ShapeOut shape);
 
 // The descriptor of a node met for the first time, written into one made with the node's element.
 // Its children are built in their places: a descriptor holds a whole element, which a move would
 // carry over.
 template <class Node>
 void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_hash, std::uint64_t style_hash,
-                const StyleSignatureParts& parts, SpareChildren& spare) {
+                const StyleSignatureParts& parts, SpareChildren& spare, ShapeOut shape) {
   descriptor.hashed_style = NodeDescriptor::HashedStyle{descriptor.element.style, parts};
   // Assigned straight from the node's path, moved when the build owns the node.
   if constexpr (std::is_const_v<Node>) {
@@ -73,7 +76,8 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
     descriptor.path = std::move(node.path);
   }
   descriptor.children.reserve(node.children.size());
-  for (auto& child : node.children) build_fresh_into(descriptor.children, child, spare);
+  if (shape != nullptr) shape->push_back(static_cast<std::uint32_t>(node.children.size()));
+  for (auto& child : node.children) build_fresh_into(descriptor.children, child, spare, shape);
   release_children(node, spare);
   descriptor.may_hold_cover = holds_cover_below(descriptor);
   // Only an element taken over from the projection is its source's own fields; a copy is converted.
@@ -93,13 +97,13 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
 
 // `build_descriptor` with no previous descriptor, appended to `out` (which has room for it).
 template <class Node>
-void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare) {
+void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare, ShapeOut shape) {
   expand(node, spare);
   ++descriptor_build_counts().built;
   const StyleSignatureParts parts = style_signature_parts(node.element);
   const std::uint64_t layout_hash = layout_signature_value(node, parts);
   const std::uint64_t style_hash = style_signature_value(node, parts);
-  fill_fresh(out.emplace_back(element_of(node)), node, layout_hash, style_hash, parts, spare);
+  fill_fresh(out.emplace_back(element_of(node)), node, layout_hash, style_hash, parts, spare, shape);
 }
 
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
@@ -161,7 +165,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   if (!reusable) {
     previous.reset();
     NodeDescriptor descriptor(element_of(node));
-    fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare);
+    fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare, nullptr);
     return descriptor;
   }
 
@@ -276,6 +280,18 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, con
 NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, ProjectedNode&& node) {
   SpareChildren spare;
   return build_descriptor(std::move(previous), node, spare);
+}
+
+NodeDescriptor NodeDescriptor::build_fresh(ProjectedNode&& node, std::vector<std::uint32_t>& shape) {
+  SpareChildren spare;
+  expand_projected(node, spare);
+  ++descriptor_build_counts().built;
+  const StyleSignatureParts parts = style_signature_parts(node.element);
+  const std::uint64_t layout_hash = layout_signature_value(node, parts);
+  const std::uint64_t style_hash = style_signature_value(node, parts);
+  NodeDescriptor descriptor(std::move(node.element));
+  fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare, &shape);
+  return descriptor;
 }
 
 Element NodeDescriptor::to_element() const {
