@@ -75,7 +75,8 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   } else {
     descriptor.path = std::move(node.path);
   }
-  descriptor.children.reserve(node.children.size());
+  // A leaf, most nodes of a tree, takes no room for children.
+  if (!node.children.empty()) descriptor.children.reserve(node.children.size());
   if (shape != nullptr) shape->push_back(static_cast<std::uint32_t>(node.children.size()));
   for (auto& child : node.children) build_fresh_into(descriptor.children, child, spare, shape);
   release_children(node, spare);
