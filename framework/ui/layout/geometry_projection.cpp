@@ -233,6 +233,10 @@ void expand_projected(ProjectedNode& node) {
 
 void expand_projected(ProjectedNode& node, std::vector<ProjectedNode>& storage) {
   if (!node.pending) return;
+  node.element = expand_projected_element(node, storage);
+}
+
+Element expand_projected_element(ProjectedNode& node, std::vector<ProjectedNode>& storage) {
   const ProjectedNode::Pending pending = std::move(*node.pending);
   node.pending.reset();
   const Element& element = *pending.element;
@@ -250,8 +254,9 @@ void expand_projected(ProjectedNode& node, std::vector<ProjectedNode>& storage) 
   }
   node.children.reserve(element.children.size());
   const bool children_in_place = project_children(element, below, node.path, anchored, node.children, &kept);
-  node.element = projected_copy(element, pending.inherited, below);
-  node.source_as_is = children_in_place && copied_as_is(element, node.element);
+  Element copy = projected_copy(element, pending.inherited, below);
+  node.source_as_is = children_in_place && copied_as_is(element, copy);
+  return copy;
 }
 
 }  // namespace vesk_ui

@@ -99,6 +99,19 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
 // `build_descriptor` with no previous descriptor, appended to `out` (which has room for it).
 template <class Node>
 void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare, ShapeOut shape) {
+  if constexpr (!std::is_const_v<Node>) {
+    if (node.pending) {
+      // The element's copy is made for the descriptor, not written over the pending node's first
+      // and then moved on.
+      ++descriptor_build_counts().built;
+      NodeDescriptor& descriptor = out.emplace_back(expand_projected_element(node, spare));
+      const StyleSignatureParts parts = style_signature_parts(descriptor.element);
+      const std::uint64_t layout_hash = layout_signature_value(descriptor.element, node.children, parts);
+      const std::uint64_t style_hash = style_signature_value(descriptor.element, parts);
+      fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare, shape);
+      return;
+    }
+  }
   expand(node, spare);
   ++descriptor_build_counts().built;
   const StyleSignatureParts parts = style_signature_parts(node.element);

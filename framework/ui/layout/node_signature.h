@@ -39,6 +39,10 @@ StyleSignatureParts style_signature_parts(const Style& style);
 // The two values with the style's parts already known (`style_signature_parts` of the node's style).
 std::uint64_t layout_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts);
 std::uint64_t style_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts);
+// The same for the node's element held apart from it, with the node's children.
+std::uint64_t layout_signature_value(const Element& element, std::span<const ProjectedNode> children,
+                                     const StyleSignatureParts& parts);
+std::uint64_t style_signature_value(const Element& element, const StyleSignatureParts& parts);
 
 // Both parts of `style`, from the hashes its element keeps when they are still those of this very
 // style list; taken afresh otherwise.
