@@ -166,6 +166,12 @@ struct KeptStyleHashes {
   std::uint64_t name_value = 0;
   bool name_known = false;
   bool anchored = false;  // `Style::is_anchored`: the walks over every element read it here
+  // What the walks before a layout pass read of the style itself, taken with the hashes: read here,
+  // the style's entries are first fetched by the pass, which reads them all, instead of by each walk.
+  bool fixed_size = false;     // both width and height set (properties 4, 5)
+  bool cover = false;          // laid apart from its parent's flow (property 61's position)
+  std::uint8_t direction = 0;  // property 46
+  bool themed = false;         // property 95 holds a theme
 };
 
 // The element tree hash of the subtree under this element, with the value of the subtree it was

@@ -22,6 +22,8 @@ std::string_view to_string(GeometryError error) {
 }
 
 bool is_plain_geometry(const Element& element) {
+  // Most elements have no record of rare parts: asked once, not for each part.
+  if (element.extras_if_any() == nullptr) return true;
   return !element.template_instance() && !element.component() && !element.region().present() && !element.runtime() &&
          !element.runtime_ref() && !element.runtime_view();
 }

@@ -7,6 +7,7 @@
 
 #include "framework/base/fatal.h"
 #include "framework/ui/element/geometry.h"
+#include "framework/ui/layout/node_signature.h"
 
 namespace vesk_ui {
 namespace {
@@ -81,12 +82,17 @@ struct KeptEntries {
   std::size_t entry = 0;
 };
 
+// The direction and theme are read from the element's kept hashes while those are current: the
+// walk then leaves the style's entries to the pass, the first to read them all.
 ProjectionInherited inherited_below(const Element& element, const ProjectionInherited& inherited) {
   ProjectionInherited own = inherited;
   if (element.scope) own.scope = *element.scope;
-  const std::uint8_t direction = element.style.direction();
+  const bool kept = kept_style_list_is_current(element);
+  const std::uint8_t direction = kept ? element.kept_style.direction : element.style.direction();
   if (direction == 0 || direction == 1) own.direction = direction;
-  if (const ThemeHandle& theme = element.style.theme()) own.theme = theme;
+  if (!kept || element.kept_style.themed) {
+    if (const ThemeHandle& theme = element.style.theme()) own.theme = theme;
+  }
   return own;
 }
 
@@ -142,8 +148,11 @@ bool copied_as_is(const Element& source, const Element& copy) {
 Element projected_copy(const Element& element, const ProjectionInherited& inherited, const ProjectionInherited& own) {
   Element copy = element.clone_without_children();
   if (own.direction != 0 && copy.style.direction() != own.direction) copy.style.update_direction(own.direction);
-  if (!copy.style.theme() && own.theme) copy.style.set_theme(own.theme);
-  write_default_anchor_target(copy.style, inherited.parent_key);
+  if (own.theme && !copy.style.theme()) copy.style.set_theme(own.theme);
+  // A style whose kept hashes say it is not anchored has no anchor to target.
+  if (!kept_style_list_is_current(copy) || copy.kept_style.anchored) {
+    write_default_anchor_target(copy.style, inherited.parent_key);
+  }
   copy.scope = own.scope;
   return copy;
 }
@@ -224,6 +233,10 @@ void expand_projected(ProjectedNode& node) {
 
 void expand_projected(ProjectedNode& node, std::vector<ProjectedNode>& storage) {
   if (!node.pending) return;
+  node.element = expand_projected_element(node, storage);
+}
+
+Element expand_projected_element(ProjectedNode& node, std::vector<ProjectedNode>& storage) {
   const ProjectedNode::Pending pending = std::move(*node.pending);
   node.pending.reset();
   const Element& element = *pending.element;
@@ -241,8 +254,9 @@ void expand_projected(ProjectedNode& node, std::vector<ProjectedNode>& storage) 
   }
   node.children.reserve(element.children.size());
   const bool children_in_place = project_children(element, below, node.path, anchored, node.children, &kept);
-  node.element = projected_copy(element, pending.inherited, below);
-  node.source_as_is = children_in_place && copied_as_is(element, node.element);
+  Element copy = projected_copy(element, pending.inherited, below);
+  node.source_as_is = children_in_place && copied_as_is(element, copy);
+  return copy;
 }
 
 }  // namespace vesk_ui

@@ -104,6 +104,9 @@ void expand_projected(ProjectedNode& node);
 // The same, the children projected into the room of `storage` (taken, left empty) when the node
 // has any: a build that has done with an earlier node's children gives their list's room on.
 void expand_projected(ProjectedNode& node, std::vector<ProjectedNode>& storage);
+// The same for a pending node whose element the caller takes: the element's copy is returned
+// rather than written over the node's, which stays as it was.
+Element expand_projected_element(ProjectedNode& node, std::vector<ProjectedNode>& storage);
 
 // One element with its subtree, appended to `siblings` (or to its reserved slot when anchored).
 void project_geometry(const Element& element, const ProjectionInherited& inherited, std::size_t index,

@@ -845,6 +845,18 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   // starts with them.
   std::vector<std::pair<ScopeNumbers, std::string>> previous_roots;
   previous_roots.reserve(state.descriptors.size());
+  // A first build has no shape to compare with, so its shape is one to take. With no descriptor to
+  // carry over, every root is built afresh and takes its shape as it is built (`build_fresh`);
+  // otherwise the roots are shaped by the walk that counts them.
+  std::optional<TreeShape> shape;
+  if (state.graph_shape.empty()) {
+    shape.emplace();
+    // Room for about as many nodes as the tree has elements (projection flattens some, adds none).
+    shape->shape.reserve(entries.size() + 1);
+    shape->shape.push_back(static_cast<std::uint32_t>(projected.size()));
+    shape->root_nodes.reserve(projected.size());
+  }
+  const bool shaped_as_built = shape && state.descriptors.empty();
   for (const NodeDescriptor& descriptor : state.descriptors) previous_roots.emplace_back(descriptor.scope, descriptor.path);
   NodeDescriptorMap previous;
   index_descriptors(std::move(state.descriptors), previous);
@@ -865,7 +877,13 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     }
     source_fresh = !carried;
     // Only the anchor keys are read from the projection after this.
-    NodeDescriptor descriptor = NodeDescriptor::build(std::move(carried), std::move(node));
+    const std::size_t shaped_before = shaped_as_built ? shape->shape.size() : 0;
+    NodeDescriptor descriptor = shaped_as_built ? NodeDescriptor::build_fresh(std::move(node), shape->shape)
+                                                : NodeDescriptor::build(std::move(carried), std::move(node));
+    if (shaped_as_built) {
+      shape->root_nodes.push_back(static_cast<std::uint32_t>(
+          std::min<std::size_t>(shape->shape.size() - shaped_before, std::numeric_limits<std::uint32_t>::max())));
+    }
     if (!descriptor.constraint || descriptor.origin_x != 0.0f || descriptor.origin_y != 0.0f ||
         input_differs(*descriptor.constraint, constraint)) {
       descriptor.change = NodeChange::Relayout;
@@ -886,19 +904,16 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   stats.generation = generation;
   stats.pass = state.pass == kPassLimit ? kPassLimit : state.pass + 1;
   // Each root's count, taken once: the walks below would otherwise count a tree built afresh again.
-  // A first build has no shape to compare with, so its shape is one to take: in the same walk.
+  // A shape still to take is taken in the same walk.
   std::vector<std::uint32_t> root_nodes;
   root_nodes.reserve(roots.size());
-  std::optional<TreeShape> shape;
-  if (state.graph_shape.empty()) {
-    shape.emplace();
-    // Room for about as many nodes as the tree has elements (projection flattens some, adds none).
-    shape->shape.reserve(entries.size() + 1);
-    shape->shape.push_back(static_cast<std::uint32_t>(roots.size()));
-    shape->root_nodes.reserve(roots.size());
-  }
-  for (const NodeDescriptor& descriptor : roots) {
-    if (shape) {
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const NodeDescriptor& descriptor = roots[i];
+    if (shaped_as_built) {
+      // Every node of a root built afresh is to be laid out (`Relayout`), its root included.
+      root_nodes.push_back(shape->root_nodes[i]);
+      stats.dirty = saturating_add(stats.dirty, root_nodes.back());
+    } else if (shape) {
       const std::size_t before = shape->shape.size();
       root_nodes.push_back(count_dirty_and_shape(descriptor, stats.dirty, shape->shape));
       shape->root_nodes.push_back(static_cast<std::uint32_t>(

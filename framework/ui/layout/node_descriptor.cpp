@@ -21,7 +21,7 @@ NodeChange raised(NodeChange running, NodeChange by) { return std::max(running, 
 // descriptor as it is built, while its element's style was just read for its signatures, rather
 // than of every element a tree hash meets: most frames build few descriptors and hash every element.
 bool holds_cover_below(const NodeDescriptor& descriptor) {
-  if (descriptor.element.style.box_style().position == PositionMode::Cover) return true;
+  if (lays_out_as_cover(descriptor.element)) return true;
   return std::any_of(descriptor.children.begin(), descriptor.children.end(),
                      [](const NodeDescriptor& child) { return child.may_hold_cover; });
 }
@@ -56,15 +56,18 @@ void expand(Node& node, SpareChildren& spare) {
   if constexpr (!std::is_const_v<Node>) expand_projected(node, spare);
 }
 
+// Each node's child count, in pre-order, appended as a fresh subtree is built (or nothing).
+using ShapeOut = std::vector<std::uint32_t>*;
+
 template <class Node>
-void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare);
+void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare, ShapeOut shape);
 
 // The descriptor of a node met for the first time, written into one made with the node's element.
 // Its children are built in their places: a descriptor holds a whole element, which a move would
 // carry over.
 template <class Node>
 void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_hash, std::uint64_t style_hash,
-                const StyleSignatureParts& parts, SpareChildren& spare) {
+                const StyleSignatureParts& parts, SpareChildren& spare, ShapeOut shape) {
   descriptor.hashed_style = NodeDescriptor::HashedStyle{descriptor.element.style, parts};
   // Assigned straight from the node's path, moved when the build owns the node.
   if constexpr (std::is_const_v<Node>) {
@@ -72,8 +75,10 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   } else {
     descriptor.path = std::move(node.path);
   }
-  descriptor.children.reserve(node.children.size());
-  for (auto& child : node.children) build_fresh_into(descriptor.children, child, spare);
+  // A leaf, most nodes of a tree, takes no room for children.
+  if (!node.children.empty()) descriptor.children.reserve(node.children.size());
+  if (shape != nullptr) shape->push_back(static_cast<std::uint32_t>(node.children.size()));
+  for (auto& child : node.children) build_fresh_into(descriptor.children, child, spare, shape);
   release_children(node, spare);
   descriptor.may_hold_cover = holds_cover_below(descriptor);
   // Only an element taken over from the projection is its source's own fields; a copy is converted.
@@ -93,13 +98,26 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
 
 // `build_descriptor` with no previous descriptor, appended to `out` (which has room for it).
 template <class Node>
-void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare) {
+void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare, ShapeOut shape) {
+  if constexpr (!std::is_const_v<Node>) {
+    if (node.pending) {
+      // The element's copy is made for the descriptor, not written over the pending node's first
+      // and then moved on.
+      ++descriptor_build_counts().built;
+      NodeDescriptor& descriptor = out.emplace_back(expand_projected_element(node, spare));
+      const StyleSignatureParts parts = style_signature_parts(descriptor.element);
+      const std::uint64_t layout_hash = layout_signature_value(descriptor.element, node.children, parts);
+      const std::uint64_t style_hash = style_signature_value(descriptor.element, parts);
+      fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare, shape);
+      return;
+    }
+  }
   expand(node, spare);
   ++descriptor_build_counts().built;
   const StyleSignatureParts parts = style_signature_parts(node.element);
   const std::uint64_t layout_hash = layout_signature_value(node, parts);
   const std::uint64_t style_hash = style_signature_value(node, parts);
-  fill_fresh(out.emplace_back(element_of(node)), node, layout_hash, style_hash, parts, spare);
+  fill_fresh(out.emplace_back(element_of(node)), node, layout_hash, style_hash, parts, spare, shape);
 }
 
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
@@ -161,7 +179,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   if (!reusable) {
     previous.reset();
     NodeDescriptor descriptor(element_of(node));
-    fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare);
+    fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare, nullptr);
     return descriptor;
   }
 
@@ -276,6 +294,18 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, con
 NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, ProjectedNode&& node) {
   SpareChildren spare;
   return build_descriptor(std::move(previous), node, spare);
+}
+
+NodeDescriptor NodeDescriptor::build_fresh(ProjectedNode&& node, std::vector<std::uint32_t>& shape) {
+  SpareChildren spare;
+  expand_projected(node, spare);
+  ++descriptor_build_counts().built;
+  const StyleSignatureParts parts = style_signature_parts(node.element);
+  const std::uint64_t layout_hash = layout_signature_value(node, parts);
+  const std::uint64_t style_hash = style_signature_value(node, parts);
+  NodeDescriptor descriptor(std::move(node.element));
+  fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare, &shape);
+  return descriptor;
 }
 
 Element NodeDescriptor::to_element() const {

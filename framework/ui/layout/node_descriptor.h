@@ -177,6 +177,10 @@ struct NodeDescriptor {
   static NodeDescriptor build(std::optional<NodeDescriptor> previous, const ProjectedNode& node);
   // The same, taking the elements and paths of the projected subtree instead of copying them.
   static NodeDescriptor build(std::optional<NodeDescriptor> previous, ProjectedNode&& node);
+  // `build` with no previous descriptor, appending the subtree's shape (each node's child count, in
+  // pre-order, one entry per node) to `shape` as it goes: a subtree built afresh no longer fits in
+  // the cache, and a walk to count and shape it would fetch every descriptor again.
+  static NodeDescriptor build_fresh(ProjectedNode&& node, std::vector<std::uint32_t>& shape);
   // The element tree the descriptor subtree stands for.
   Element to_element() const;
   // Pre-order (the descriptor itself, then each child subtree in order): the first whose element

@@ -524,22 +524,30 @@ StyleSignatureParts style_signature_parts(const Style& style) {
   return {layout.finish(), looks.finish()};
 }
 
-std::uint64_t layout_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts) {
-  const Element& element = node.element;
+std::uint64_t layout_signature_value(const Element& element, std::span<const ProjectedNode> children,
+                                     const StyleSignatureParts& parts) {
   ValueHasher hasher;
   hasher.text(element.name_text());
-  hash_layout_kind(hasher, element.kind, has_fixed_size(element.style));
+  hash_layout_kind(hasher, element.kind, has_fixed_size(element));
   hasher.word(parts.layout);
-  hasher.word(node.children.size());
-  for (const ProjectedNode& child : node.children) hasher.text(child.path);
+  hasher.word(children.size());
+  for (const ProjectedNode& child : children) hasher.text(child.path);
   return hasher.finish();
 }
 
-std::uint64_t style_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts) {
+std::uint64_t style_signature_value(const Element& element, const StyleSignatureParts& parts) {
   ValueHasher hasher(0x13198A2E03707344ULL);
-  hash_style_kind(hasher, node.element.kind);
+  hash_style_kind(hasher, element.kind);
   hasher.word(parts.style);
   return hasher.finish();
+}
+
+std::uint64_t layout_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts) {
+  return layout_signature_value(node.element, node.children, parts);
+}
+
+std::uint64_t style_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts) {
+  return style_signature_value(node.element, parts);
 }
 
 std::uint64_t layout_signature_value(const ProjectedNode& node) {
@@ -581,6 +589,10 @@ const KeptStyleHashes& kept_style_hashes(const Element& element) {
   kept.outside = outside.finish();
   kept.clip = element.style.clip() ? 1 : 0;
   kept.anchored = element.style.is_anchored();
+  kept.fixed_size = has_fixed_size(element.style);
+  kept.cover = element.style.box_style().position == PositionMode::Cover;
+  kept.direction = element.style.direction();
+  kept.themed = static_cast<bool>(element.style.theme());
   return kept;
 }
 

@@ -39,6 +39,10 @@ StyleSignatureParts style_signature_parts(const Style& style);
 // The two values with the style's parts already known (`style_signature_parts` of the node's style).
 std::uint64_t layout_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts);
 std::uint64_t style_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts);
+// The same for the node's element held apart from it, with the node's children.
+std::uint64_t layout_signature_value(const Element& element, std::span<const ProjectedNode> children,
+                                     const StyleSignatureParts& parts);
+std::uint64_t style_signature_value(const Element& element, const StyleSignatureParts& parts);
 
 // Both parts of `style`, from the hashes its element keeps when they are still those of this very
 // style list; taken afresh otherwise.
@@ -53,6 +57,16 @@ inline bool kept_name_is_current(const Element& element) {
 inline bool kept_style_list_is_current(const Element& element) {
   const KeptStyleHashes& kept = element.kept_style;
   return kept.style && kept.style->shares_list_with(element.style);
+}
+
+// What a walk before the pass reads of an element's style: from the kept hashes while they are
+// those of its list (see `KeptStyleHashes`), from the style otherwise.
+inline bool has_fixed_size(const Element& element) {
+  return kept_style_list_is_current(element) ? element.kept_style.fixed_size : has_fixed_size(element.style);
+}
+inline bool lays_out_as_cover(const Element& element) {
+  return kept_style_list_is_current(element) ? element.kept_style.cover
+                                             : element.style.box_style().position == PositionMode::Cover;
 }
 
 // `kept_style_hashes` for the walks over every element of a tree: the check that the kept hashes

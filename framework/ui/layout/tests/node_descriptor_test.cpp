@@ -99,6 +99,27 @@ TEST(NodeDescriptor, OwnedKeptProjectionBuildsWhatTheWholeProjectionBuilds) {
   }
 }
 
+// A root built afresh takes its shape while it is built: one entry per descriptor, its child count,
+// in pre-order, after what the list held. The descriptors are the ones a plain build makes.
+TEST(NodeDescriptor, ABuildAfreshTakesTheShapeOfWhatItBuilds) {
+  const auto make = [] {
+    return box("root", kids(box("a", kids(text("a1", "x"), box("a2", kids(text("a21", "y"))))), box("b"),
+                            box("c", kids(text("c1", "z")))));
+  };
+  std::vector<std::string> plain;
+  describe(build_fresh(make()), plain);
+  const Element root = make();
+  std::vector<SubtreeEntry> entries;
+  ASSERT_TRUE(element_subtree_entries(root, entries).has_value());
+  std::vector<ProjectedNode> roots = project_element_tree_kept(root, 1, 1, entries);
+  ASSERT_EQ(roots.size(), 1u);
+  std::vector<std::uint32_t> shape{9};
+  std::vector<std::string> shaped;
+  describe(NodeDescriptor::build_fresh(std::move(roots[0]), shape), shaped);
+  EXPECT_EQ(shaped, plain);
+  EXPECT_EQ(shape, (std::vector<std::uint32_t>{9, 3, 2, 0, 1, 0, 0, 1, 0}));
+}
+
 TEST(NodeDescriptor, ChangesFollowSignaturesChildrenAndSizes) {
   const ThemeHandle theme_a = std::make_shared<const theme::Theme>();
   const ThemeHandle theme_b = std::make_shared<const theme::Theme>();
