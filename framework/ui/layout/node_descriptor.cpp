@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
@@ -62,13 +63,28 @@ using ShapeOut = std::vector<std::uint32_t>*;
 template <class Node>
 void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare, ShapeOut shape);
 
+// The signatures a descriptor keeps of its node.
+struct NodeSignatures {
+  StyleSignatureParts parts;
+  std::uint64_t layout_hash = 0;
+  std::uint64_t style_hash = 0;
+};
+
+// The signatures of a node met for the first time, whose element is `element` wherever it is held
+// now (in the node, or already in its descriptor); counted as one descriptor built.
+NodeSignatures fresh_signatures(const Element& element, std::span<const ProjectedNode> children) {
+  ++descriptor_build_counts().built;
+  const StyleSignatureParts parts = style_signature_parts(element);
+  return {parts, layout_signature_value(element, children, parts), style_signature_value(element, parts)};
+}
+
 // The descriptor of a node met for the first time, written into one made with the node's element.
 // Its children are built in their places: a descriptor holds a whole element, which a move would
 // carry over.
 template <class Node>
-void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_hash, std::uint64_t style_hash,
-                const StyleSignatureParts& parts, SpareChildren& spare, ShapeOut shape) {
-  descriptor.hashed_style = NodeDescriptor::HashedStyle{descriptor.element.style, parts};
+void fill_fresh(NodeDescriptor& descriptor, Node& node, const NodeSignatures& signatures, SpareChildren& spare,
+                ShapeOut shape) {
+  descriptor.hashed_style = NodeDescriptor::HashedStyle{descriptor.element.style, signatures.parts};
   // Assigned straight from the node's path, moved when the build owns the node.
   if constexpr (std::is_const_v<Node>) {
     descriptor.path = node.path;
@@ -89,8 +105,8 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   }
   descriptor.scope = node.scope;
   descriptor.source = node.source;
-  descriptor.layout_hash = layout_hash;
-  descriptor.style_hash = style_hash;
+  descriptor.layout_hash = signatures.layout_hash;
+  descriptor.style_hash = signatures.style_hash;
   descriptor.change = NodeChange::Relayout;
   descriptor.same_shape = false;
   descriptor.children_paths_unique = false;
@@ -103,21 +119,15 @@ void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildre
     if (node.pending) {
       // The element's copy is made for the descriptor, not written over the pending node's first
       // and then moved on.
-      ++descriptor_build_counts().built;
       NodeDescriptor& descriptor = out.emplace_back(expand_projected_element(node, spare));
-      const StyleSignatureParts parts = style_signature_parts(descriptor.element);
-      const std::uint64_t layout_hash = layout_signature_value(descriptor.element, node.children, parts);
-      const std::uint64_t style_hash = style_signature_value(descriptor.element, parts);
-      fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare, shape);
+      fill_fresh(descriptor, node, fresh_signatures(descriptor.element, node.children), spare, shape);
       return;
     }
   }
   expand(node, spare);
-  ++descriptor_build_counts().built;
-  const StyleSignatureParts parts = style_signature_parts(node.element);
-  const std::uint64_t layout_hash = layout_signature_value(node, parts);
-  const std::uint64_t style_hash = style_signature_value(node, parts);
-  fill_fresh(out.emplace_back(element_of(node)), node, layout_hash, style_hash, parts, spare, shape);
+  // Taken before the element is moved into its descriptor.
+  const NodeSignatures signatures = fresh_signatures(node.element, node.children);
+  fill_fresh(out.emplace_back(element_of(node)), node, signatures, spare, shape);
 }
 
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
@@ -179,7 +189,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   if (!reusable) {
     previous.reset();
     NodeDescriptor descriptor(element_of(node));
-    fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare, nullptr);
+    fill_fresh(descriptor, node, NodeSignatures{parts, layout_hash, style_hash}, spare, nullptr);
     return descriptor;
   }
 
@@ -298,14 +308,10 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, Pro
 
 NodeDescriptor NodeDescriptor::build_fresh(ProjectedNode&& node, std::vector<std::uint32_t>& shape) {
   SpareChildren spare;
-  expand_projected(node, spare);
-  ++descriptor_build_counts().built;
-  const StyleSignatureParts parts = style_signature_parts(node.element);
-  const std::uint64_t layout_hash = layout_signature_value(node, parts);
-  const std::uint64_t style_hash = style_signature_value(node, parts);
-  NodeDescriptor descriptor(std::move(node.element));
-  fill_fresh(descriptor, node, layout_hash, style_hash, parts, spare, &shape);
-  return descriptor;
+  std::vector<NodeDescriptor> built;
+  built.reserve(1);
+  build_fresh_into(built, node, spare, &shape);
+  return std::move(built.front());
 }
 
 Element NodeDescriptor::to_element() const {
