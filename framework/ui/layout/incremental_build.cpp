@@ -355,6 +355,8 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
   // a large pass's index half the size room for two would make it, and one that needs more grows.
   pass->cache.nodes.reserve(std::size_t{4} * nodes);
   pass->cache.laid.reserve(std::size_t{3} * nodes / 2);
+  // A tree built element by element gives most nodes a style of their own.
+  pass->cache.style_reads.reserve(nodes);
   if (descriptor.retained) {
     pass->cache.previous = descriptor.retained.get();
     carry_unchanged(descriptor, element, *descriptor.retained, pass->cache.carried);
