@@ -14,7 +14,10 @@ namespace {
 
 constexpr std::string_view kKeyPrefix = "@key:";
 
-std::string child_path(std::string_view parent_path, const Element& element, std::size_t index, bool flattened) {
+// Written straight into `path`: a pending node's path is made in its place rather than made apart
+// and moved in.
+void write_child_path(std::string& path, std::string_view parent_path, const Element& element, std::size_t index,
+                      bool flattened) {
   const std::string_view name = element.name_text();
   const bool keyed = name.size() >= kKeyPrefix.size() && name.starts_with(kKeyPrefix);
   char digits[24];
@@ -26,7 +29,6 @@ std::string child_path(std::string_view parent_path, const Element& element, std
   const std::string_view tag = keyed ? "k:" : (flattened ? "s@" : "g@");
   const std::size_t separator = parent_path.empty() ? 0 : 1;
   const std::size_t size = parent_path.size() + separator + tag.size() + own.size();
-  std::string path;
   path.resize_and_overwrite(size, [&](char* out, std::size_t) {
     char* at = std::copy(parent_path.begin(), parent_path.end(), out);
     if (separator != 0) *at++ = '/';
@@ -34,6 +36,11 @@ std::string child_path(std::string_view parent_path, const Element& element, std
     std::copy(own.begin(), own.end(), at);
     return size;
   });
+}
+
+std::string child_path(std::string_view parent_path, const Element& element, std::size_t index, bool flattened) {
+  std::string path;
+  write_child_path(path, parent_path, element, index, flattened);
   return path;
 }
 
@@ -128,7 +135,7 @@ bool project_children(const Element& element, const ProjectionInherited& own, st
     }
     // Made in its place: a node holds a whole element, which a move would carry over.
     ProjectedNode& pending = out.emplace_back();
-    pending.path = child_path(path, child, i, false);
+    write_child_path(pending.path, path, child, i, false);
     const ScopePair scope = child.scope ? *child.scope : own.scope;
     pending.scope = ScopeNumbers{scope.first, scope.second};
     pending.source = source_of(own, &below);

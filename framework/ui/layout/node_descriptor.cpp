@@ -165,11 +165,10 @@ bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const
 
 // A pending node's descriptor subtree is the last build's when it has the same identity and was
 // built from an equal source: the full build would find every node in it unchanged.
-bool stands_for_whole(NodeDescriptor& previous, const ProjectedNode& node) {
-  if (!node.source || !previous.source || *previous.source != *node.source || previous.scope != node.scope ||
-      previous.path != node.path) {
-    return false;
-  }
+// `same_identity` says the caller found the two of the same scope and path already.
+bool stands_for_whole(NodeDescriptor& previous, const ProjectedNode& node, bool same_identity = false) {
+  if (!node.source || !previous.source || *previous.source != *node.source) return false;
+  if (!same_identity && (previous.scope != node.scope || previous.path != node.path)) return false;
   std::uint32_t nodes = 0;
   return settled_unchanged(previous, nodes);
 }
@@ -238,7 +237,8 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   for (std::size_t index = 0; index < node.children.size(); ++index) {
     auto& child = node.children[index];
     if constexpr (!std::is_const_v<Node>) {
-      if (in_place && child.pending && stands_for_whole(children[index], child)) {
+      // A list in place has each child's identity at its index (`same_identities_in_place`).
+      if (in_place && child.pending && stands_for_whole(children[index], child, true)) {
         ++descriptor_build_counts().taken_whole;
         continue;
       }
