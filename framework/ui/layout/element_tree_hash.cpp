@@ -258,22 +258,13 @@ std::uint64_t element_tree_hash(const Element& root) {
 
 namespace {
 
-// The kind whole: every field of its payload; a Leaf by its widget's identity, type, layout state
-// and description.
-void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
-  hasher.word(kind.value.index());
-  // The kinds most elements have, hashed without the visit's indirect call.
-  if (const auto* flex = std::get_if<ElementKind::Flex>(&kind.value)) {
-    hash_value(hasher, *flex);
-    return;
-  }
-  if (const auto* box = std::get_if<ElementKind::Box>(&kind.value)) {
-    hash_value(hasher, *box);
-    return;
-  }
+// The kinds few elements have, out of line so that the walks' common path stays small: a Leaf by
+// its widget's identity, type, layout state and description, every other kind through the visit.
+// The hasher goes in and comes back by value, so that the common path keeps it in a register.
+[[gnu::noinline]] ValueHasher hash_rare_kind_payload(ValueHasher hasher, const ElementKind& kind) {
   if (const auto* leaf = std::get_if<ElementKind::Leaf>(&kind.value)) {
     hasher.word(reinterpret_cast<std::uintptr_t>(leaf->widget.get()));
-    if (!leaf->widget) return;
+    if (!leaf->widget) return hasher;
     hasher.text(leaf->widget->type_name());
     vesk::SipHash13 state(0, 0);
     leaf->widget->layout_hash(state);
@@ -282,16 +273,31 @@ void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
     description.clear();
     leaf->widget->description(description);
     hasher.text(description);
-    return;
+    return hasher;
   }
   std::visit([&](const auto& payload) { hash_value(hasher, payload); }, kind.value);
+  return hasher;
+}
+
+// The kind whole: every field of its payload. The kinds most elements have are hashed inline.
+[[gnu::always_inline]] inline void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
+  hasher.word(kind.value.index());
+  if (const auto* flex = std::get_if<ElementKind::Flex>(&kind.value)) {
+    hash_value(hasher, *flex);
+    return;
+  }
+  if (const auto* box = std::get_if<ElementKind::Box>(&kind.value)) {
+    hash_value(hasher, *box);
+    return;
+  }
+  hasher = hash_rare_kind_payload(hasher, kind);
 }
 
 void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinterpret_cast<std::uintptr_t>(pointer)); }
 
 // The first of the two words packing the small fields, with `present` the bits of the rare parts'
 // shared records and `rare_bits` those of its binding (18) and tag (19).
-std::uint64_t small_fields_word(const Element& element, std::uint64_t present, std::uint64_t rare_bits) {
+[[gnu::always_inline]] inline std::uint64_t small_fields_word(const Element& element, std::uint64_t present, std::uint64_t rare_bits) {
   const auto bit = [](bool value, int at) { return value ? std::uint64_t{1} << at : 0; };
   // The four bytes in order, the first the highest: one load where the host stores them lowest first.
   std::uint32_t packed = 0;
@@ -305,30 +311,19 @@ std::uint64_t small_fields_word(const Element& element, std::uint64_t present, s
 }
 
 // The fields read after the rare parts' shared records: the scope pair and the text field.
-void hash_scope_and_text(ValueHasher& hasher, const Element& element) {
-  if (element.scope) {
+[[gnu::always_inline]] inline void hash_scope_and_text(ValueHasher& hasher, const Element& element) {
+  if (element.scope) [[unlikely]] {
     hasher.word(element.scope->tag);
     hasher.word(element.scope->first);
     hasher.word(element.scope->second);
   }
-  if (element.text) hasher.text(*element.text);
+  if (element.text) [[unlikely]] hasher.text(*element.text);
 }
 
-// The element's fields beside its name, kind and style, for the whole value: the small ones packed
-// into two words, then only the optional parts present, the shared records by identity.
-void hash_other_fields(ValueHasher& hasher, const Element& element) {
-  const std::uint64_t second_word = std::uint64_t{element.slot_origin.flag} |
-                                    std::uint64_t{element.slot_origin.slot} << 16 |
-                                    std::uint64_t{element.order.value_or(0)} << 32;
-  const ElementExtras* extras = element.extras_if_any();
-  if (extras == nullptr) {
-    // Most elements have no rare parts: the words the empty record gives, without reading it.
-    hasher.word(small_fields_word(element, 0, 0));
-    hasher.word(second_word);
-    hash_scope_and_text(hasher, element);
-    return;
-  }
-  const ElementExtras& rare = *extras;
+// `hash_other_fields` for an element with its own record of rare parts, out of line: few have one.
+// The hasher goes by value, as for the rare kinds.
+[[gnu::noinline]] ValueHasher hash_fields_with_rare_parts(ValueHasher hasher, const Element& element,
+                                                          const ElementExtras& rare, std::uint64_t second_word) {
   const ElementHandlers& h = rare.handlers;
   const std::array<const void*, ElementHandlers::kSlotCount + 1> shared = {
       h.gesture.get(),  h.press.get(),        h.key.get(),         h.key_down.get(),   h.pointer.get(),
@@ -353,16 +348,39 @@ void hash_other_fields(ValueHasher& hasher, const Element& element) {
   if (rare.tag) {
     hasher.text(std::string_view(reinterpret_cast<const char*>(rare.tag->data()), rare.tag->size()));
   }
+  return hasher;
 }
 
-bool holds_unvalued_part(const Element& element) {
+// The element's fields beside its name, kind and style, for the whole value: the small ones packed
+// into two words, then only the optional parts present, the shared records by identity.
+[[gnu::always_inline]] inline void hash_other_fields(ValueHasher& hasher, const Element& element) {
+  const std::uint64_t second_word = std::uint64_t{element.slot_origin.flag} |
+                                    std::uint64_t{element.slot_origin.slot} << 16 |
+                                    std::uint64_t{element.order.value_or(0)} << 32;
+  const ElementExtras* extras = element.extras_if_any();
+  if (extras != nullptr) [[unlikely]] {
+    hasher = hash_fields_with_rare_parts(hasher, element, *extras, second_word);
+    return;
+  }
+  // Most elements have no rare parts: the words the empty record gives, without reading it.
+  hasher.word(small_fields_word(element, 0, 0));
+  hasher.word(second_word);
+  hash_scope_and_text(hasher, element);
+}
+
+[[gnu::noinline]] bool rare_parts_hold_unvalued_part(const ElementExtras& rare) {
+  return rare.component.has_value() || rare.region.present() || rare.template_instance || rare.class_bindings ||
+         rare.runtime || rare.runtime_view || rare.runtime_ref;
+}
+
+[[gnu::always_inline]] inline bool holds_unvalued_part(const Element& element) {
   const ElementExtras* rare = element.extras_if_any();
-  return rare != nullptr && (rare->component.has_value() || rare->region.present() || rare->template_instance ||
-                             rare->class_bindings || rare->runtime || rare->runtime_view || rare->runtime_ref);
+  return rare != nullptr && rare_parts_hold_unvalued_part(*rare);
 }
 
 // The element's own values, before its children's; `style` is its `kept_style_hashes`.
-void hash_own_values(ValueHasher& hasher, const Element& element, const KeptStyleHashes& style, bool whole) {
+[[gnu::always_inline]] inline void hash_own_values(ValueHasher& hasher, const Element& element,
+                                                   const KeptStyleHashes& style, bool whole) {
   hasher.word(style.name_value);
   hash_whole_kind(hasher, element.kind);
   hasher.word(style.layout);
