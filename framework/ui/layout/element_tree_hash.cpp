@@ -378,9 +378,10 @@ void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinte
   return rare != nullptr && rare_parts_hold_unvalued_part(*rare);
 }
 
-// The element's own values, before its children's; `style` is its `kept_style_hashes`.
+// The element's own values, before its children's; `style` is its `kept_style_hashes` and
+// `child_count` its number of children (a constant where the caller knows it).
 [[gnu::always_inline]] inline void hash_own_values(ValueHasher& hasher, const Element& element,
-                                                   const KeptStyleHashes& style, bool whole) {
+                                                   const KeptStyleHashes& style, bool whole, std::size_t child_count) {
   hasher.word(style.name_value);
   hash_whole_kind(hasher, element.kind);
   hasher.word(style.layout);
@@ -391,7 +392,7 @@ void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinte
   } else {
     hasher.word(style.clip);
   }
-  hasher.word(element.children.size());
+  hasher.word(child_count);
 }
 
 std::uint64_t value_seed(bool whole) { return whole ? 0x082EFA98EC4E6C89ULL : 0x3F84D5B5B5470917ULL; }
@@ -400,7 +401,7 @@ std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue 
   const bool whole = use == SubtreeValue::Whole;
   if (whole && holds_unvalued_part(element)) return std::nullopt;
   ValueHasher hasher(value_seed(whole));
-  hash_own_values(hasher, element, current_style_hashes(element), whole);
+  hash_own_values(hasher, element, current_style_hashes(element), whole, element.children.size());
   for (const Element& child : element.children) {
     const std::optional<std::uint64_t> value = subtree_value(child, use);
     if (!value) return std::nullopt;
@@ -445,19 +446,15 @@ void prefetch_released(const Element& element) {
 
 // The entry of an element without children, as the walk below gives it: most elements of a tree
 // are leaves, valued in the loop over their siblings rather than by a walk of their own (a leaf
-// has no children to release).
-[[gnu::always_inline]] inline void record_leaf_entry(const Element& leaf, SubtreeEntry& entry) {
+// has no children to release). Returned whole, so that the loop keeps it in registers.
+[[gnu::always_inline]] inline SubtreeEntry leaf_entry(const Element& leaf) {
   const KeptStyleHashes& style = current_style_hashes(leaf);
-  entry.size = 1;
-  entry.anchored = style.anchored;
-  entry.valued = !holds_unvalued_part(leaf);
-  if (!entry.valued) {
-    entry.value = 0;
-    return;
+  if (holds_unvalued_part(leaf)) [[unlikely]] {
+    return SubtreeEntry{.value = 0, .size = 1, .valued = false, .anchored = style.anchored};
   }
   ValueHasher hasher(value_seed(true));
-  hash_own_values(hasher, leaf, style, true);
-  entry.value = hasher.finish();
+  hash_own_values(hasher, leaf, style, true, 0);
+  return SubtreeEntry{.value = hasher.finish(), .size = 1, .valued = true, .anchored = style.anchored};
 }
 
 // The same walk as `subtree_value` for `Whole`, going on past an unvalued part so that every
@@ -470,17 +467,17 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   bool valued = !holds_unvalued_part(element);
   const KeptStyleHashes& style = current_style_hashes(element);
   bool anchored = style.anchored;
+  const std::size_t count = element.children.size();
   ValueHasher hasher(value_seed(true));
-  if (valued) hash_own_values(hasher, element, style, true);
+  if (valued) hash_own_values(hasher, element, style, true, count);
   if constexpr (!std::is_const_v<E>) {
     if (pairing != nullptr && earlier_at != kUnpaired) prefetch_released(element);
   }
+  const std::span<const SubtreeEntry> earlier = pairing != nullptr ? pairing->earlier : std::span<const SubtreeEntry>();
   std::size_t earlier_child = kUnpaired;
-  if (pairing != nullptr && earlier_at != kUnpaired &&
-      earlier_child_count_is(pairing->earlier, earlier_at, element.children.size())) {
+  if (pairing != nullptr && earlier_at != kUnpaired && earlier_child_count_is(earlier, earlier_at, count)) {
     earlier_child = earlier_at + 1;
   }
-  const std::size_t count = element.children.size();
   if (count > 1) prefetch_element(element.children[1]);
   for (std::size_t i = 0; i < count; ++i) {
     E& child = element.children[i];
@@ -489,20 +486,22 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
     if (i + 1 < count && !element.children[i + 1].children.empty()) {
       prefetch_element(element.children[i + 1].children.front());
     }
-    const std::size_t child_at = out.size();
+    SubtreeEntry entry;
     if (child.children.empty()) {
       if constexpr (!std::is_const_v<E>) {
         if (earlier_child != kUnpaired) prefetch_released(child);
       }
-      record_leaf_entry(child, out.emplace_back());
+      entry = leaf_entry(child);
+      out.push_back(entry);
     } else {
+      const std::size_t child_at = out.size();
       record_entries(child, out, pairing, earlier_child);
+      entry = out[child_at];
     }
-    const SubtreeEntry& entry = out[child_at];
     valued = valued && entry.valued;
     anchored = anchored || entry.anchored;
     if (valued) hasher.word(entry.value);
-    if (earlier_child != kUnpaired) earlier_child += pairing->earlier[earlier_child].size;
+    if (earlier_child != kUnpaired) earlier_child += earlier[earlier_child].size;
   }
   SubtreeEntry& entry = out[at];
   entry.value = valued ? hasher.finish() : 0;
@@ -511,8 +510,8 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   entry.anchored = anchored;
   if constexpr (!std::is_const_v<E>) {
     if (pairing == nullptr || earlier_at == kUnpaired || !valued || element.children.empty()) return;
-    const SubtreeEntry& earlier = pairing->earlier[earlier_at];
-    if (!earlier.valued || earlier.value != entry.value || earlier.size != entry.size) return;
+    const SubtreeEntry& paired = earlier[earlier_at];
+    if (!paired.valued || paired.value != entry.value || paired.size != entry.size) return;
     // The elements below released earlier are released with these children: only this one stays listed.
     std::vector<ReleasedChildren>& released = pairing->released;
     while (!released.empty() && released.back().earlier_at > earlier_at) released.pop_back();
