@@ -418,16 +418,20 @@ struct EarlierPairing {
 };
 constexpr std::size_t kUnpaired = std::numeric_limits<std::size_t>::max();
 
-// Whether the earlier subtree at `at` has exactly `count` children.
-bool earlier_child_count_is(std::span<const SubtreeEntry> earlier, std::size_t at, std::size_t count) {
+// The place of child `index` of the earlier subtree at `at` when that subtree has exactly `count`
+// children (children are paired only then), else `kUnpaired`.
+std::size_t earlier_child_place(std::span<const SubtreeEntry> earlier, std::size_t at, std::size_t count,
+                                std::size_t index) {
   const std::size_t end = at + earlier[at].size;
-  if (end > earlier.size()) return false;
+  if (end > earlier.size()) return kUnpaired;
   std::size_t child = at + 1;
+  std::size_t place = kUnpaired;
   for (std::size_t i = 0; i < count; ++i) {
-    if (child >= end) return false;
+    if (child >= end) return kUnpaired;
+    if (i == index) place = child;
     child += earlier[child].size;
   }
-  return child == end;
+  return child == end ? place : kUnpaired;
 }
 
 // The walk over a tree just built is bound by the first touch of each element's lines: they are
@@ -470,14 +474,16 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   const std::size_t count = element.children.size();
   ValueHasher hasher(value_seed(true));
   if (valued) hash_own_values(hasher, element, style, true, count);
-  if constexpr (!std::is_const_v<E>) {
-    if (pairing != nullptr && earlier_at != kUnpaired) prefetch_released(element);
-  }
   const std::span<const SubtreeEntry> earlier = pairing != nullptr ? pairing->earlier : std::span<const SubtreeEntry>();
-  std::size_t earlier_child = kUnpaired;
-  if (pairing != nullptr && earlier_at != kUnpaired && earlier_child_count_is(earlier, earlier_at, count)) {
-    earlier_child = earlier_at + 1;
+  const bool paired = pairing != nullptr && earlier_at != kUnpaired;
+  if constexpr (!std::is_const_v<E>) {
+    if (paired) prefetch_released(element);
   }
+  // The place of the earlier subtree paired with the child at hand, found at the first child with
+  // children of its own: a leaf needs no pair of its own, as it is released with its parent or not
+  // at all, so a parent of leaves only never looks for one.
+  std::size_t earlier_child = kUnpaired;
+  bool earlier_child_found = !paired;
   if (count > 1) prefetch_element(element.children[1]);
   for (std::size_t i = 0; i < count; ++i) {
     E& child = element.children[i];
@@ -489,11 +495,15 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
     SubtreeEntry entry;
     if (child.children.empty()) {
       if constexpr (!std::is_const_v<E>) {
-        if (earlier_child != kUnpaired) prefetch_released(child);
+        if (paired) prefetch_released(child);
       }
       entry = leaf_entry(child);
       out.push_back(entry);
     } else {
+      if (!earlier_child_found) {
+        earlier_child = earlier_child_place(earlier, earlier_at, count, i);
+        earlier_child_found = true;
+      }
       const std::size_t child_at = out.size();
       record_entries(child, out, pairing, earlier_child);
       entry = out[child_at];
@@ -509,9 +519,9 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   entry.valued = valued;
   entry.anchored = anchored;
   if constexpr (!std::is_const_v<E>) {
-    if (pairing == nullptr || earlier_at == kUnpaired || !valued || element.children.empty()) return;
-    const SubtreeEntry& paired = earlier[earlier_at];
-    if (!paired.valued || paired.value != entry.value || paired.size != entry.size) return;
+    if (!paired || !valued || element.children.empty()) return;
+    const SubtreeEntry& earlier_entry = earlier[earlier_at];
+    if (!earlier_entry.valued || earlier_entry.value != entry.value || earlier_entry.size != entry.size) return;
     // The elements below released earlier are released with these children: only this one stays listed.
     std::vector<ReleasedChildren>& released = pairing->released;
     while (!released.empty() && released.back().earlier_at > earlier_at) released.pop_back();
