@@ -258,22 +258,13 @@ std::uint64_t element_tree_hash(const Element& root) {
 
 namespace {
 
-// The kind whole: every field of its payload; a Leaf by its widget's identity, type, layout state
-// and description.
-void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
-  hasher.word(kind.value.index());
-  // The kinds most elements have, hashed without the visit's indirect call.
-  if (const auto* flex = std::get_if<ElementKind::Flex>(&kind.value)) {
-    hash_value(hasher, *flex);
-    return;
-  }
-  if (const auto* box = std::get_if<ElementKind::Box>(&kind.value)) {
-    hash_value(hasher, *box);
-    return;
-  }
+// The kinds few elements have, out of line so that the walks' common path stays small: a Leaf by
+// its widget's identity, type, layout state and description, every other kind through the visit.
+// The hasher goes in and comes back by value, so that the common path keeps it in a register.
+[[gnu::noinline]] ValueHasher hash_rare_kind_payload(ValueHasher hasher, const ElementKind& kind) {
   if (const auto* leaf = std::get_if<ElementKind::Leaf>(&kind.value)) {
     hasher.word(reinterpret_cast<std::uintptr_t>(leaf->widget.get()));
-    if (!leaf->widget) return;
+    if (!leaf->widget) return hasher;
     hasher.text(leaf->widget->type_name());
     vesk::SipHash13 state(0, 0);
     leaf->widget->layout_hash(state);
@@ -282,16 +273,31 @@ void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
     description.clear();
     leaf->widget->description(description);
     hasher.text(description);
-    return;
+    return hasher;
   }
   std::visit([&](const auto& payload) { hash_value(hasher, payload); }, kind.value);
+  return hasher;
+}
+
+// The kind whole: every field of its payload. The kinds most elements have are hashed inline.
+[[gnu::always_inline]] inline void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
+  hasher.word(kind.value.index());
+  if (const auto* flex = std::get_if<ElementKind::Flex>(&kind.value)) {
+    hash_value(hasher, *flex);
+    return;
+  }
+  if (const auto* box = std::get_if<ElementKind::Box>(&kind.value)) {
+    hash_value(hasher, *box);
+    return;
+  }
+  hasher = hash_rare_kind_payload(hasher, kind);
 }
 
 void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinterpret_cast<std::uintptr_t>(pointer)); }
 
 // The first of the two words packing the small fields, with `present` the bits of the rare parts'
 // shared records and `rare_bits` those of its binding (18) and tag (19).
-std::uint64_t small_fields_word(const Element& element, std::uint64_t present, std::uint64_t rare_bits) {
+[[gnu::always_inline]] inline std::uint64_t small_fields_word(const Element& element, std::uint64_t present, std::uint64_t rare_bits) {
   const auto bit = [](bool value, int at) { return value ? std::uint64_t{1} << at : 0; };
   // The four bytes in order, the first the highest: one load where the host stores them lowest first.
   std::uint32_t packed = 0;
@@ -305,30 +311,19 @@ std::uint64_t small_fields_word(const Element& element, std::uint64_t present, s
 }
 
 // The fields read after the rare parts' shared records: the scope pair and the text field.
-void hash_scope_and_text(ValueHasher& hasher, const Element& element) {
-  if (element.scope) {
+[[gnu::always_inline]] inline void hash_scope_and_text(ValueHasher& hasher, const Element& element) {
+  if (element.scope) [[unlikely]] {
     hasher.word(element.scope->tag);
     hasher.word(element.scope->first);
     hasher.word(element.scope->second);
   }
-  if (element.text) hasher.text(*element.text);
+  if (element.text) [[unlikely]] hasher.text(*element.text);
 }
 
-// The element's fields beside its name, kind and style, for the whole value: the small ones packed
-// into two words, then only the optional parts present, the shared records by identity.
-void hash_other_fields(ValueHasher& hasher, const Element& element) {
-  const std::uint64_t second_word = std::uint64_t{element.slot_origin.flag} |
-                                    std::uint64_t{element.slot_origin.slot} << 16 |
-                                    std::uint64_t{element.order.value_or(0)} << 32;
-  const ElementExtras* extras = element.extras_if_any();
-  if (extras == nullptr) {
-    // Most elements have no rare parts: the words the empty record gives, without reading it.
-    hasher.word(small_fields_word(element, 0, 0));
-    hasher.word(second_word);
-    hash_scope_and_text(hasher, element);
-    return;
-  }
-  const ElementExtras& rare = *extras;
+// `hash_other_fields` for an element with its own record of rare parts, out of line: few have one.
+// The hasher goes by value, as for the rare kinds.
+[[gnu::noinline]] ValueHasher hash_fields_with_rare_parts(ValueHasher hasher, const Element& element,
+                                                          const ElementExtras& rare, std::uint64_t second_word) {
   const ElementHandlers& h = rare.handlers;
   const std::array<const void*, ElementHandlers::kSlotCount + 1> shared = {
       h.gesture.get(),  h.press.get(),        h.key.get(),         h.key_down.get(),   h.pointer.get(),
@@ -353,16 +348,40 @@ void hash_other_fields(ValueHasher& hasher, const Element& element) {
   if (rare.tag) {
     hasher.text(std::string_view(reinterpret_cast<const char*>(rare.tag->data()), rare.tag->size()));
   }
+  return hasher;
 }
 
-bool holds_unvalued_part(const Element& element) {
+// The element's fields beside its name, kind and style, for the whole value: the small ones packed
+// into two words, then only the optional parts present, the shared records by identity.
+[[gnu::always_inline]] inline void hash_other_fields(ValueHasher& hasher, const Element& element) {
+  const std::uint64_t second_word = std::uint64_t{element.slot_origin.flag} |
+                                    std::uint64_t{element.slot_origin.slot} << 16 |
+                                    std::uint64_t{element.order.value_or(0)} << 32;
+  const ElementExtras* extras = element.extras_if_any();
+  if (extras != nullptr) [[unlikely]] {
+    hasher = hash_fields_with_rare_parts(hasher, element, *extras, second_word);
+    return;
+  }
+  // Most elements have no rare parts: the words the empty record gives, without reading it.
+  hasher.word(small_fields_word(element, 0, 0));
+  hasher.word(second_word);
+  hash_scope_and_text(hasher, element);
+}
+
+[[gnu::noinline]] bool rare_parts_hold_unvalued_part(const ElementExtras& rare) {
+  return rare.component.has_value() || rare.region.present() || rare.template_instance || rare.class_bindings ||
+         rare.runtime || rare.runtime_view || rare.runtime_ref;
+}
+
+[[gnu::always_inline]] inline bool holds_unvalued_part(const Element& element) {
   const ElementExtras* rare = element.extras_if_any();
-  return rare != nullptr && (rare->component.has_value() || rare->region.present() || rare->template_instance ||
-                             rare->class_bindings || rare->runtime || rare->runtime_view || rare->runtime_ref);
+  return rare != nullptr && rare_parts_hold_unvalued_part(*rare);
 }
 
-// The element's own values, before its children's; `style` is its `kept_style_hashes`.
-void hash_own_values(ValueHasher& hasher, const Element& element, const KeptStyleHashes& style, bool whole) {
+// The element's own values, before its children's; `style` is its `kept_style_hashes` and
+// `child_count` its number of children (a constant where the caller knows it).
+[[gnu::always_inline]] inline void hash_own_values(ValueHasher& hasher, const Element& element,
+                                                   const KeptStyleHashes& style, bool whole, std::size_t child_count) {
   hasher.word(style.name_value);
   hash_whole_kind(hasher, element.kind);
   hasher.word(style.layout);
@@ -373,7 +392,7 @@ void hash_own_values(ValueHasher& hasher, const Element& element, const KeptStyl
   } else {
     hasher.word(style.clip);
   }
-  hasher.word(element.children.size());
+  hasher.word(child_count);
 }
 
 std::uint64_t value_seed(bool whole) { return whole ? 0x082EFA98EC4E6C89ULL : 0x3F84D5B5B5470917ULL; }
@@ -382,7 +401,7 @@ std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue 
   const bool whole = use == SubtreeValue::Whole;
   if (whole && holds_unvalued_part(element)) return std::nullopt;
   ValueHasher hasher(value_seed(whole));
-  hash_own_values(hasher, element, current_style_hashes(element), whole);
+  hash_own_values(hasher, element, current_style_hashes(element), whole, element.children.size());
   for (const Element& child : element.children) {
     const std::optional<std::uint64_t> value = subtree_value(child, use);
     if (!value) return std::nullopt;
@@ -399,16 +418,20 @@ struct EarlierPairing {
 };
 constexpr std::size_t kUnpaired = std::numeric_limits<std::size_t>::max();
 
-// Whether the earlier subtree at `at` has exactly `count` children.
-bool earlier_child_count_is(std::span<const SubtreeEntry> earlier, std::size_t at, std::size_t count) {
+// The place of child `index` of the earlier subtree at `at` when that subtree has exactly `count`
+// children (children are paired only then), else `kUnpaired`.
+std::size_t earlier_child_place(std::span<const SubtreeEntry> earlier, std::size_t at, std::size_t count,
+                                std::size_t index) {
   const std::size_t end = at + earlier[at].size;
-  if (end > earlier.size()) return false;
+  if (end > earlier.size()) return kUnpaired;
   std::size_t child = at + 1;
+  std::size_t place = kUnpaired;
   for (std::size_t i = 0; i < count; ++i) {
-    if (child >= end) return false;
+    if (child >= end) return kUnpaired;
+    if (i == index) place = child;
     child += earlier[child].size;
   }
-  return child == end;
+  return child == end ? place : kUnpaired;
 }
 
 // The walk over a tree just built is bound by the first touch of each element's lines: they are
@@ -427,19 +450,15 @@ void prefetch_released(const Element& element) {
 
 // The entry of an element without children, as the walk below gives it: most elements of a tree
 // are leaves, valued in the loop over their siblings rather than by a walk of their own (a leaf
-// has no children to release).
-[[gnu::always_inline]] inline void record_leaf_entry(const Element& leaf, SubtreeEntry& entry) {
+// has no children to release). Returned whole, so that the loop keeps it in registers.
+[[gnu::always_inline]] inline SubtreeEntry leaf_entry(const Element& leaf) {
   const KeptStyleHashes& style = current_style_hashes(leaf);
-  entry.size = 1;
-  entry.anchored = style.anchored;
-  entry.valued = !holds_unvalued_part(leaf);
-  if (!entry.valued) {
-    entry.value = 0;
-    return;
+  if (holds_unvalued_part(leaf)) [[unlikely]] {
+    return SubtreeEntry{.value = 0, .size = 1, .valued = false, .anchored = style.anchored};
   }
   ValueHasher hasher(value_seed(true));
-  hash_own_values(hasher, leaf, style, true);
-  entry.value = hasher.finish();
+  hash_own_values(hasher, leaf, style, true, 0);
+  return SubtreeEntry{.value = hasher.finish(), .size = 1, .valued = true, .anchored = style.anchored};
 }
 
 // The same walk as `subtree_value` for `Whole`, going on past an unvalued part so that every
@@ -452,17 +471,19 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   bool valued = !holds_unvalued_part(element);
   const KeptStyleHashes& style = current_style_hashes(element);
   bool anchored = style.anchored;
-  ValueHasher hasher(value_seed(true));
-  if (valued) hash_own_values(hasher, element, style, true);
-  if constexpr (!std::is_const_v<E>) {
-    if (pairing != nullptr && earlier_at != kUnpaired) prefetch_released(element);
-  }
-  std::size_t earlier_child = kUnpaired;
-  if (pairing != nullptr && earlier_at != kUnpaired &&
-      earlier_child_count_is(pairing->earlier, earlier_at, element.children.size())) {
-    earlier_child = earlier_at + 1;
-  }
   const std::size_t count = element.children.size();
+  ValueHasher hasher(value_seed(true));
+  if (valued) hash_own_values(hasher, element, style, true, count);
+  const std::span<const SubtreeEntry> earlier = pairing != nullptr ? pairing->earlier : std::span<const SubtreeEntry>();
+  const bool paired = pairing != nullptr && earlier_at != kUnpaired;
+  if constexpr (!std::is_const_v<E>) {
+    if (paired) prefetch_released(element);
+  }
+  // The place of the earlier subtree paired with the child at hand, found at the first child with
+  // children of its own: a leaf needs no pair of its own, as it is released with its parent or not
+  // at all, so a parent of leaves only never looks for one.
+  std::size_t earlier_child = kUnpaired;
+  bool earlier_child_found = !paired;
   if (count > 1) prefetch_element(element.children[1]);
   for (std::size_t i = 0; i < count; ++i) {
     E& child = element.children[i];
@@ -471,20 +492,26 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
     if (i + 1 < count && !element.children[i + 1].children.empty()) {
       prefetch_element(element.children[i + 1].children.front());
     }
-    const std::size_t child_at = out.size();
+    SubtreeEntry entry;
     if (child.children.empty()) {
       if constexpr (!std::is_const_v<E>) {
-        if (earlier_child != kUnpaired) prefetch_released(child);
+        if (paired) prefetch_released(child);
       }
-      record_leaf_entry(child, out.emplace_back());
+      entry = leaf_entry(child);
+      out.push_back(entry);
     } else {
+      if (!earlier_child_found) {
+        earlier_child = earlier_child_place(earlier, earlier_at, count, i);
+        earlier_child_found = true;
+      }
+      const std::size_t child_at = out.size();
       record_entries(child, out, pairing, earlier_child);
+      entry = out[child_at];
     }
-    const SubtreeEntry& entry = out[child_at];
     valued = valued && entry.valued;
     anchored = anchored || entry.anchored;
     if (valued) hasher.word(entry.value);
-    if (earlier_child != kUnpaired) earlier_child += pairing->earlier[earlier_child].size;
+    if (earlier_child != kUnpaired) earlier_child += earlier[earlier_child].size;
   }
   SubtreeEntry& entry = out[at];
   entry.value = valued ? hasher.finish() : 0;
@@ -492,9 +519,9 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   entry.valued = valued;
   entry.anchored = anchored;
   if constexpr (!std::is_const_v<E>) {
-    if (pairing == nullptr || earlier_at == kUnpaired || !valued || element.children.empty()) return;
-    const SubtreeEntry& earlier = pairing->earlier[earlier_at];
-    if (!earlier.valued || earlier.value != entry.value || earlier.size != entry.size) return;
+    if (!paired || !valued || element.children.empty()) return;
+    const SubtreeEntry& earlier_entry = earlier[earlier_at];
+    if (!earlier_entry.valued || earlier_entry.value != entry.value || earlier_entry.size != entry.size) return;
     // The elements below released earlier are released with these children: only this one stays listed.
     std::vector<ReleasedChildren>& released = pairing->released;
     while (!released.empty() && released.back().earlier_at > earlier_at) released.pop_back();
