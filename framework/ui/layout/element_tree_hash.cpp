@@ -297,7 +297,8 @@ void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinte
 
 // The first of the two words packing the small fields, with `present` the bits of the rare parts'
 // shared records and `rare_bits` those of its binding (18) and tag (19).
-[[gnu::always_inline]] inline std::uint64_t small_fields_word(const Element& element, std::uint64_t present, std::uint64_t rare_bits) {
+[[gnu::always_inline]] inline std::uint64_t small_fields_word(const Element& element, std::uint64_t present,
+                                                               std::uint64_t rare_bits) {
   const auto bit = [](bool value, int at) { return value ? std::uint64_t{1} << at : 0; };
   // The four bytes in order, the first the highest: one load where the host stores them lowest first.
   std::uint32_t packed = 0;
