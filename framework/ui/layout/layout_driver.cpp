@@ -90,11 +90,27 @@ LayoutNode default_pass(LayoutPass pass, const PassRequest& request) {
 }
 
 thread_local std::array<LayoutPassFunction, kLayoutPassCount> pass_overrides;
+// One bit per pass, set while its override holds a function. The overrides are functions, so
+// every read of them goes through the call that sets the thread's copy up; a pass asks at every
+// call, and plain bits with a constant start are read in place.
+constinit thread_local std::uint8_t overridden_passes = 0;
+static_assert(kLayoutPassCount <= 8);
+
+bool is_overridden(LayoutPass pass) { return ((overridden_passes >> static_cast<unsigned>(pass)) & 1u) != 0; }
+
+void note_override(LayoutPass pass) {
+  const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(pass));
+  if (pass_overrides[static_cast<std::size_t>(pass)]) {
+    overridden_passes = static_cast<std::uint8_t>(overridden_passes | bit);
+  } else {
+    overridden_passes = static_cast<std::uint8_t>(overridden_passes & ~bit);
+  }
+}
 
 LayoutNode run_pass(LayoutPass pass, const PassRequest& request) {
   // A copy, so an override that installs another one while it runs stays alive.
-  if (const LayoutPassFunction& replacement = pass_overrides[static_cast<std::size_t>(pass)]) {
-    const LayoutPassFunction call = replacement;
+  if (is_overridden(pass)) {
+    const LayoutPassFunction call = pass_overrides[static_cast<std::size_t>(pass)];
     return call(request);
   }
   return default_pass(pass, request);
@@ -163,13 +179,16 @@ ContainerParams ContainerParams::semantic(const Style& style) { return semantic_
 
 LayoutPass layout_pass_of(const ElementKind& kind) { return route_of(kind, Style::shared_empty().wrap()).pass; }
 
-bool layout_pass_overridden(LayoutPass pass) { return static_cast<bool>(pass_overrides[static_cast<std::size_t>(pass)]); }
+bool layout_pass_overridden(LayoutPass pass) { return is_overridden(pass); }
 
 ScopedLayoutPassOverride::ScopedLayoutPassOverride(LayoutPass pass, LayoutPassFunction replacement)
-    : pass_(pass), previous_(std::exchange(pass_overrides[static_cast<std::size_t>(pass)], std::move(replacement))) {}
+    : pass_(pass), previous_(std::exchange(pass_overrides[static_cast<std::size_t>(pass)], std::move(replacement))) {
+  note_override(pass_);
+}
 
 ScopedLayoutPassOverride::~ScopedLayoutPassOverride() {
   pass_overrides[static_cast<std::size_t>(pass_)] = std::move(previous_);
+  note_override(pass_);
 }
 
 LayoutNode layout_container(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
@@ -263,7 +282,7 @@ namespace {
 // Whether the call may be one, before its kind is looked at.
 bool driver_laid_candidate(const Element& element, const StyleReads& reads) {
   return element.layout_role != LayoutRole::Structural && !reads.hidden && !reads.sized_by_ch &&
-         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
+         !is_overridden(LayoutPass::Flex);
 }
 
 // The prologue's constraints for a candidate whose kind (the route the prologue was made with) the
@@ -325,7 +344,7 @@ const CachedNode* laid_again_entry(const Element& element, const Style& style, c
   const bool candidate = earlier.element == &element && earlier.style == style.identity() &&
                          cache.previous == nullptr && theme && theme.get() == earlier.theme &&
                          same_float_bits(earlier.x, x) && same_float_bits(earlier.y, y) &&
-                         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
+                         !is_overridden(LayoutPass::Flex);
   if (!candidate) return nullptr;
   const std::uint8_t direction = direction_in_force(reads.direction);
   const bool rtl = direction == kDirectionRtl;
