@@ -217,34 +217,11 @@ bool may_stretch_across(const Style& style, Axis axis) {
   return may_stretch_across(style.box_style(), style.width(), style.height(), axis);
 }
 
-bool may_stretch_across(const BoxStyle& box, const std::optional<float>& width, const std::optional<float>& height,
-                        Axis axis) {
-  if (box.hidden) return false;
-  if (box.align_self.has_value() && *box.align_self != AlignItems::Stretch) return false;
-  if (axis == Axis::Vertical) {
-    if (width.has_value() || box.width_percent.has_value() || box.margin_auto.left) return false;
-    return !box.margin_auto.right;
-  }
-  if (height.has_value() || box.margin_auto.top) return false;
-  return !box.margin_auto.bottom;
-}
-
 float outer_main_size(const LayoutNode& node, Axis axis) { return outer_main_size(node, margins_of(node), axis); }
 
 float outer_cross_size(const LayoutNode& node, Axis axis) { return outer_cross_size(node, margins_of(node), axis); }
 
-float outer_main_size(const LayoutNode& node, const Edges& m, Axis axis) {
-  if (axis == Axis::Horizontal) return node.width() + m[0] + m[2];
-  return node.height() + m[1] + m[3];
-}
-
-float outer_cross_size(const LayoutNode& node, const Edges& margin, Axis axis) {
-  return outer_main_size(node, margin, axis == Axis::Horizontal ? Axis::Vertical : Axis::Horizontal);
-}
-
-bool is_collapsed(const LayoutNode& node) {
-  // The box first: most nodes have one, and their margins need not be looked up.
-  if (!(node.width() <= 0.0f && node.height() <= 0.0f)) return false;
+bool has_zero_margins(const LayoutNode& node) {
   const Edges& m = margins_of(node);
   return m[0] == 0.0f && m[1] == 0.0f && m[2] == 0.0f && m[3] == 0.0f;
 }
