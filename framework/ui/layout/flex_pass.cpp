@@ -351,12 +351,6 @@ LayoutNode empty_flex_line_node(const PassRequest& request) {
                                   height);
 }
 
-bool is_empty_flex_line(const Element& element, const ContainerParams& params) {
-  if (!element.children.empty()) return false;
-  const auto* flex = std::get_if<ContainerParams::Flex>(&params.value);
-  return flex != nullptr && !(flex->axis == Axis::Horizontal && flex->wrap);
-}
-
 FlexContent flex_content(const PassRequest& request) {
   FlexContent content;
   if (const auto* params = std::get_if<ContainerParams::Flex>(&request.params.value)) {
