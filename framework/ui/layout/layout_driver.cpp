@@ -241,7 +241,9 @@ const StyleReads& style_reads_of(LayoutCache& cache, const Style& style) {
     const StyleEntries entries = style_entries(style);
     const BoxStyle& box = *entries.box;
     const ThemeHandle& own_theme = *entries.theme;
-    StyleReads reads{{},
+    // Bounds only for a style laid out this way: one in `ch` would measure its font.
+    const bool shown_unmeasured = !box.hidden && !box.max_width_ch.has_value();
+    StyleReads reads{shown_unmeasured ? style_bounds(style, entries) : StyleBounds{},
                      *entries.margin,
                      *entries.padding,
                      own_theme ? &own_theme : nullptr,
@@ -258,8 +260,6 @@ const StyleReads& style_reads_of(LayoutCache& cache, const Style& style) {
     reads.theme_fonts =
         (!own_stack.has_value() || own_stack->families.empty()) && (family.empty() || family == "ui");
     reads.plain_surface = !entries.states->has_value() && entries.a11y_state->selected != true;
-    // Bounds only for a style laid out this way: one in `ch` would measure its font.
-    if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
     return reads;
   };
   struct Made {
