@@ -81,14 +81,28 @@ static_assert(PropertyField<0>::name == "padding" && PropertyField<1>::name == "
 static_assert(PropertyField<9>::name == "flex" && PropertyField<79>::name == "basis_percent" &&
               std::is_same_v<PropertyField<79>::type, std::optional<float>>);
 
+namespace {
+
+// Every entry at the schema's default: the defaults live as long as the program, so the record is
+// made once and copied for each style, which then points the entries it sets at its own.
+const StyleEntries& default_style_entries() {
+  static const StyleEntries defaults = [] {
+    const ComputedStyle& d = ComputedStyle::shared_default();
+    return StyleEntries{
+        &(d.*PropertyField<0>::member),  &(d.*PropertyField<1>::member),  &(d.*PropertyField<4>::member),
+        &(d.*PropertyField<5>::member),  &(d.*PropertyField<6>::member),  &(d.*PropertyField<7>::member),
+        &(d.*PropertyField<8>::member),  &(d.*PropertyField<43>::member), &(d.*PropertyField<46>::member),
+        &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member), &(d.*PropertyField<95>::member),
+        &(d.*PropertyField<23>::member), &(d.*PropertyField<24>::member), &(d.*PropertyField<85>::member),
+        &(d.*PropertyField<88>::member), &(d.*PropertyField<9>::member),  &(d.*PropertyField<79>::member)};
+  }();
+  return defaults;
+}
+
+}  // namespace
+
 StyleEntries style_entries(const Style& style) {
-  const ComputedStyle& d = ComputedStyle::shared_default();
-  StyleEntries e{&(d.*PropertyField<0>::member),  &(d.*PropertyField<1>::member),  &(d.*PropertyField<4>::member),
-                 &(d.*PropertyField<5>::member),  &(d.*PropertyField<6>::member),  &(d.*PropertyField<7>::member),
-                 &(d.*PropertyField<8>::member),  &(d.*PropertyField<43>::member), &(d.*PropertyField<46>::member),
-                 &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member), &(d.*PropertyField<95>::member),
-                 &(d.*PropertyField<23>::member), &(d.*PropertyField<24>::member), &(d.*PropertyField<85>::member),
-                 &(d.*PropertyField<88>::member), &(d.*PropertyField<9>::member),  &(d.*PropertyField<79>::member)};
+  StyleEntries e = default_style_entries();
   for (const EntryRef& entry : style.entries()) {
     const PropertyId id = entry.id();
     if (id > 95) break;
