@@ -8,6 +8,7 @@
 #include "framework/ui/layout/container_node.h"
 #include "framework/ui/layout/item_queries.h"
 #include "framework/ui/layout/node_measures.h"
+#include "framework/ui/layout/spare_buffers.h"
 
 namespace vesk_ui {
 namespace {
@@ -49,6 +50,24 @@ struct FlexLineItem {
   bool flexible = false;
   // How the measure's node was laid out: the final layout is often that node again.
   LaidMeasure measured;
+};
+
+// The items of one line, in a list lent by the thread for the length of the line's layout (see
+// SpareBuffers): a line's list is already too large for the allocator's fast lists.
+class LineItems {
+ public:
+  explicit LineItems(std::size_t count) : items_(SpareBuffers<FlexLineItem>::take()) { items_.resize(count); }
+  ~LineItems() { SpareBuffers<FlexLineItem>::give(items_); }
+  LineItems(const LineItems&) = delete;
+  LineItems& operator=(const LineItems&) = delete;
+
+  FlexLineItem& operator[](std::size_t i) { return items_[i]; }
+  const FlexLineItem& operator[](std::size_t i) const { return items_[i]; }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<FlexLineItem> items_;
 };
 
 float border_main_size(const LayoutNode& node, Axis axis) {
@@ -170,7 +189,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   // something to grow.
   // Found once per child: the measure and the final layout both ask them.
   const auto cross_code = static_cast<std::uint8_t>(axis);
-  std::vector<FlexLineItem> items(count);
+  LineItems items(count);
   bool any_flexible = false;
   for (std::size_t i = 0; i < count; ++i) {
     FlexLineItem& item = items[i];
@@ -351,14 +370,10 @@ LayoutNode empty_flex_line_node(const PassRequest& request) {
                                   height);
 }
 
-bool is_empty_flex_line(const Element& element, const ContainerParams& params) {
-  if (!element.children.empty()) return false;
-  const auto* flex = std::get_if<ContainerParams::Flex>(&params.value);
-  return flex != nullptr && !(flex->axis == Axis::Horizontal && flex->wrap);
-}
-
 FlexContent flex_content(const PassRequest& request) {
   FlexContent content;
+  content.children = SpareBuffers<const Element*>::take();
+  content.reads = SpareBuffers<const StyleReads*>::take();
   if (const auto* params = std::get_if<ContainerParams::Flex>(&request.params.value)) {
     content.params = *params;
   } else {
@@ -377,7 +392,15 @@ FlexContent flex_content(const PassRequest& request) {
 }
 
 LayoutNode layout_flex(const PassRequest& request) {
-  const FlexContent content = flex_content(request);
+  FlexContent content = flex_content(request);
+  // The flow's lists go back to the thread once the line is laid out, whichever way it leaves.
+  struct GiveBack {
+    FlexContent& content;
+    ~GiveBack() {
+      SpareBuffers<const Element*>::give(content.children);
+      SpareBuffers<const StyleReads*>::give(content.reads);
+    }
+  } give_back{content};
   if (content.params.axis == Axis::Horizontal && content.params.wrap) return layout_wrap(request, content);
   return layout_single_line(request, content);
 }

@@ -34,7 +34,12 @@ inline float flex_line_extent(float content, float before, float after, float mi
 
 // Whether the flex pass lays the element out as one line with nothing in it: no children at all,
 // and not a wrapping row. Such a node reads nothing of its constraint but its two line extents.
-bool is_empty_flex_line(const Element& element, const ContainerParams& params);
+// Inline: the driver asks it at every call of the flex pass's kinds.
+inline bool is_empty_flex_line(const Element& element, const ContainerParams& params) {
+  if (!element.children.empty()) return false;
+  const auto* flex = std::get_if<ContainerParams::Flex>(&params.value);
+  return flex != nullptr && !(flex->axis == Axis::Horizontal && flex->wrap);
+}
 // Those two extents, width and height: the line's padding within the constraint's bounds.
 inline std::array<float, 2> empty_flex_line_size(const Edges& padding, const LayoutConstraint& constraint) {
   return {flex_line_extent(0.0f, padding[0], padding[2], constraint.min_width, constraint.max_width),

@@ -15,8 +15,14 @@ namespace vesk_ui {
 // cross margins are left and right). Auto margins win over `align_self`, which wins over the
 // container's alignment.
 AlignItems effective_cross_alignment(const Style& style, std::uint8_t cross_margins, AlignItems container);
-// The same from the style's box, read once by the caller.
-AlignItems effective_cross_alignment(const BoxStyle& box, std::uint8_t cross_margins, AlignItems container);
+// The same from the style's box, read once by the caller. Inline: a line asks it of every item.
+inline AlignItems effective_cross_alignment(const BoxStyle& box, std::uint8_t cross_margins, AlignItems container) {
+  const bool start = cross_margins == 0 ? box.margin_auto.left : box.margin_auto.top;
+  const bool end = cross_margins == 0 ? box.margin_auto.right : box.margin_auto.bottom;
+  if (start) return end ? AlignItems::Center : AlignItems::End;
+  if (end) return AlignItems::Start;
+  return box.align_self.value_or(container);
+}
 
 inline bool is_text_node(const LayoutNode& node) {
   return std::holds_alternative<ElementKind::Text>(node.kind.value);

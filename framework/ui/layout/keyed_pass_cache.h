@@ -62,8 +62,8 @@ inline CacheHashKeys CacheHashKeys::derived(std::uint64_t salt) const {
 template <class Key, class Value, class Hash>
 class KeyedPassCache {
  public:
-  KeyedPassCache() : map_(Table(CacheHashKeys::random())) {}
-  explicit KeyedPassCache(CacheHashKeys keys) : map_(Table(keys)) {}
+  KeyedPassCache() : KeyedPassCache(CacheHashKeys::random()) {}
+  explicit KeyedPassCache(CacheHashKeys keys) : keys_(keys), map_(Table(keys)) {}
 
   // A copy of the stored value, under a shared borrow released before returning.
   template <class Copy>
@@ -80,9 +80,11 @@ class KeyedPassCache {
   // hashes it once. `hash` below must be this map's hash of that same key.
   // A key type may also be looked up by a lighter probe (an address, say) that compares equal to
   // it and hashes as it does: a lookup that makes no key, whose parts are counted handles.
+  // The map's keys never change, so a hash reads no table and takes no borrow: a pass hashes a
+  // key or two per call, inline.
   template <class Probe = Key>
   std::uint64_t hash_of(const Probe& key) const {
-    return map_.borrow()->hash_of(key);
+    return Hash{}(keys_.k0, keys_.k1, key);
   }
   template <class Copy>
   std::optional<Value> find_copy_hashed(const Key& key, std::uint64_t hash, Copy&& copy) const {
@@ -275,6 +277,7 @@ class KeyedPassCache {
     PositionIndex positions;  // its count is the count of entries
   };
 
+  CacheHashKeys keys_;  // the table's own, kept beside it for `hash_of`
   Guarded<Table> map_;
 };
 

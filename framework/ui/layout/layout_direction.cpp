@@ -1,11 +1,11 @@
 #include "framework/ui/layout/layout_direction.h"
 
 namespace vesk_ui {
-namespace {
-thread_local std::uint8_t current_direction = kDirectionLtr;
-}
+namespace layout_direction_detail {
+constinit thread_local std::uint8_t current_direction = kDirectionLtr;
+}  // namespace layout_direction_detail
 
-std::uint8_t current_layout_direction() { return current_direction; }
+using layout_direction_detail::current_direction;
 
 ScopedLayoutDirection::ScopedLayoutDirection(std::uint8_t direction) : previous_(current_direction) {
   current_direction = direction;

@@ -10,7 +10,13 @@ inline constexpr std::uint8_t kDirectionLtr = 0;
 inline constexpr std::uint8_t kDirectionRtl = 1;
 inline constexpr std::uint8_t kDirectionInherit = 2;
 
-std::uint8_t current_layout_direction();
+namespace layout_direction_detail {
+// Constant at thread start, so a read from any file is a plain thread-local load rather than a
+// call that would set the byte up first: every layout call reads it.
+extern constinit thread_local std::uint8_t current_direction;
+}  // namespace layout_direction_detail
+
+inline std::uint8_t current_layout_direction() { return layout_direction_detail::current_direction; }
 
 // Sets the thread's byte and puts the previous value back on every way out of the scope.
 class ScopedLayoutDirection {

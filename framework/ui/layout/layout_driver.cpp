@@ -90,11 +90,27 @@ LayoutNode default_pass(LayoutPass pass, const PassRequest& request) {
 }
 
 thread_local std::array<LayoutPassFunction, kLayoutPassCount> pass_overrides;
+// One bit per pass, set while its override holds a function. The overrides are functions, so
+// every read of them goes through the call that sets the thread's copy up; a pass asks at every
+// call, and plain bits with a constant start are read in place.
+constinit thread_local std::uint8_t overridden_passes = 0;
+static_assert(kLayoutPassCount <= 8);
+
+bool is_overridden(LayoutPass pass) { return ((overridden_passes >> static_cast<unsigned>(pass)) & 1u) != 0; }
+
+void note_override(LayoutPass pass) {
+  const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(pass));
+  if (pass_overrides[static_cast<std::size_t>(pass)]) {
+    overridden_passes = static_cast<std::uint8_t>(overridden_passes | bit);
+  } else {
+    overridden_passes = static_cast<std::uint8_t>(overridden_passes & ~bit);
+  }
+}
 
 LayoutNode run_pass(LayoutPass pass, const PassRequest& request) {
   // A copy, so an override that installs another one while it runs stays alive.
-  if (const LayoutPassFunction& replacement = pass_overrides[static_cast<std::size_t>(pass)]) {
-    const LayoutPassFunction call = replacement;
+  if (is_overridden(pass)) {
+    const LayoutPassFunction call = pass_overrides[static_cast<std::size_t>(pass)];
     return call(request);
   }
   return default_pass(pass, request);
@@ -163,13 +179,16 @@ ContainerParams ContainerParams::semantic(const Style& style) { return semantic_
 
 LayoutPass layout_pass_of(const ElementKind& kind) { return route_of(kind, Style::shared_empty().wrap()).pass; }
 
-bool layout_pass_overridden(LayoutPass pass) { return static_cast<bool>(pass_overrides[static_cast<std::size_t>(pass)]); }
+bool layout_pass_overridden(LayoutPass pass) { return is_overridden(pass); }
 
 ScopedLayoutPassOverride::ScopedLayoutPassOverride(LayoutPass pass, LayoutPassFunction replacement)
-    : pass_(pass), previous_(std::exchange(pass_overrides[static_cast<std::size_t>(pass)], std::move(replacement))) {}
+    : pass_(pass), previous_(std::exchange(pass_overrides[static_cast<std::size_t>(pass)], std::move(replacement))) {
+  note_override(pass_);
+}
 
 ScopedLayoutPassOverride::~ScopedLayoutPassOverride() {
   pass_overrides[static_cast<std::size_t>(pass_)] = std::move(previous_);
+  note_override(pass_);
 }
 
 LayoutNode layout_container(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
@@ -222,7 +241,9 @@ const StyleReads& style_reads_of(LayoutCache& cache, const Style& style) {
     const StyleEntries entries = style_entries(style);
     const BoxStyle& box = *entries.box;
     const ThemeHandle& own_theme = *entries.theme;
-    StyleReads reads{{},
+    // Bounds only for a style laid out this way: one in `ch` would measure its font.
+    const bool shown_unmeasured = !box.hidden && !box.max_width_ch.has_value();
+    StyleReads reads{shown_unmeasured ? style_bounds(style, entries) : StyleBounds{},
                      *entries.margin,
                      *entries.padding,
                      own_theme ? &own_theme : nullptr,
@@ -239,8 +260,6 @@ const StyleReads& style_reads_of(LayoutCache& cache, const Style& style) {
     reads.theme_fonts =
         (!own_stack.has_value() || own_stack->families.empty()) && (family.empty() || family == "ui");
     reads.plain_surface = !entries.states->has_value() && entries.a11y_state->selected != true;
-    // Bounds only for a style laid out this way: one in `ch` would measure its font.
-    if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style, entries);
     return reads;
   };
   struct Made {
@@ -263,7 +282,7 @@ namespace {
 // Whether the call may be one, before its kind is looked at.
 bool driver_laid_candidate(const Element& element, const StyleReads& reads) {
   return element.layout_role != LayoutRole::Structural && !reads.hidden && !reads.sized_by_ch &&
-         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
+         !is_overridden(LayoutPass::Flex);
 }
 
 // The prologue's constraints for a candidate whose kind (the route the prologue was made with) the
@@ -325,7 +344,7 @@ const CachedNode* laid_again_entry(const Element& element, const Style& style, c
   const bool candidate = earlier.element == &element && earlier.style == style.identity() &&
                          cache.previous == nullptr && theme && theme.get() == earlier.theme &&
                          same_float_bits(earlier.x, x) && same_float_bits(earlier.y, y) &&
-                         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
+                         !is_overridden(LayoutPass::Flex);
   if (!candidate) return nullptr;
   const std::uint8_t direction = direction_in_force(reads.direction);
   const bool rtl = direction == kDirectionRtl;

@@ -10,13 +10,7 @@ LayoutNode LayoutNode::clone() const {
   return *this;
 }
 
-void LayoutNode::offset_subtree(float dx, float dy) {
-  x0 += dx;
-  x1 += dx;
-  y0 += dy;
-  y1 += dy;
-  origin_x += dx;
-  origin_y += dy;
+void LayoutNode::offset_children(float dx, float dy) {
   for (LayoutNode& child : children) child.offset_subtree(dx, dy);
 }
 

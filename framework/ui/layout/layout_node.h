@@ -42,8 +42,19 @@ struct LayoutNode {
   // A deep copy: children copied in order, lines and kind copied, key and style shared (each
   // gains one counted reference).
   LayoutNode clone() const;
-  // Moves the node and every descendant: both corners and the origin gain (dx, dy).
-  void offset_subtree(float dx, float dy);
+  // Moves the node and every descendant: both corners and the origin gain (dx, dy). Inline down to
+  // the children: a pass moves every child it places, and most are leaves.
+  void offset_subtree(float dx, float dy) {
+    x0 += dx;
+    x1 += dx;
+    y0 += dy;
+    y1 += dy;
+    origin_x += dx;
+    origin_y += dy;
+    if (!children.empty()) offset_children(dx, dy);
+  }
+  // `offset_subtree` of each child.
+  void offset_children(float dx, float dy);
 };
 
 // An empty slot among nodes.

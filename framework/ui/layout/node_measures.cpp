@@ -81,14 +81,28 @@ static_assert(PropertyField<0>::name == "padding" && PropertyField<1>::name == "
 static_assert(PropertyField<9>::name == "flex" && PropertyField<79>::name == "basis_percent" &&
               std::is_same_v<PropertyField<79>::type, std::optional<float>>);
 
+namespace {
+
+// Every entry at the schema's default: the defaults live as long as the program, so the record is
+// made once and copied for each style, which then points the entries it sets at its own.
+const StyleEntries& default_style_entries() {
+  static const StyleEntries defaults = [] {
+    const ComputedStyle& d = ComputedStyle::shared_default();
+    return StyleEntries{
+        &(d.*PropertyField<0>::member),  &(d.*PropertyField<1>::member),  &(d.*PropertyField<4>::member),
+        &(d.*PropertyField<5>::member),  &(d.*PropertyField<6>::member),  &(d.*PropertyField<7>::member),
+        &(d.*PropertyField<8>::member),  &(d.*PropertyField<43>::member), &(d.*PropertyField<46>::member),
+        &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member), &(d.*PropertyField<95>::member),
+        &(d.*PropertyField<23>::member), &(d.*PropertyField<24>::member), &(d.*PropertyField<85>::member),
+        &(d.*PropertyField<88>::member), &(d.*PropertyField<9>::member),  &(d.*PropertyField<79>::member)};
+  }();
+  return defaults;
+}
+
+}  // namespace
+
 StyleEntries style_entries(const Style& style) {
-  const ComputedStyle& d = ComputedStyle::shared_default();
-  StyleEntries e{&(d.*PropertyField<0>::member),  &(d.*PropertyField<1>::member),  &(d.*PropertyField<4>::member),
-                 &(d.*PropertyField<5>::member),  &(d.*PropertyField<6>::member),  &(d.*PropertyField<7>::member),
-                 &(d.*PropertyField<8>::member),  &(d.*PropertyField<43>::member), &(d.*PropertyField<46>::member),
-                 &(d.*PropertyField<50>::member), &(d.*PropertyField<61>::member), &(d.*PropertyField<95>::member),
-                 &(d.*PropertyField<23>::member), &(d.*PropertyField<24>::member), &(d.*PropertyField<85>::member),
-                 &(d.*PropertyField<88>::member), &(d.*PropertyField<9>::member),  &(d.*PropertyField<79>::member)};
+  StyleEntries e = default_style_entries();
   for (const EntryRef& entry : style.entries()) {
     const PropertyId id = entry.id();
     if (id > 95) break;
@@ -217,34 +231,11 @@ bool may_stretch_across(const Style& style, Axis axis) {
   return may_stretch_across(style.box_style(), style.width(), style.height(), axis);
 }
 
-bool may_stretch_across(const BoxStyle& box, const std::optional<float>& width, const std::optional<float>& height,
-                        Axis axis) {
-  if (box.hidden) return false;
-  if (box.align_self.has_value() && *box.align_self != AlignItems::Stretch) return false;
-  if (axis == Axis::Vertical) {
-    if (width.has_value() || box.width_percent.has_value() || box.margin_auto.left) return false;
-    return !box.margin_auto.right;
-  }
-  if (height.has_value() || box.margin_auto.top) return false;
-  return !box.margin_auto.bottom;
-}
-
 float outer_main_size(const LayoutNode& node, Axis axis) { return outer_main_size(node, margins_of(node), axis); }
 
 float outer_cross_size(const LayoutNode& node, Axis axis) { return outer_cross_size(node, margins_of(node), axis); }
 
-float outer_main_size(const LayoutNode& node, const Edges& m, Axis axis) {
-  if (axis == Axis::Horizontal) return node.width() + m[0] + m[2];
-  return node.height() + m[1] + m[3];
-}
-
-float outer_cross_size(const LayoutNode& node, const Edges& margin, Axis axis) {
-  return outer_main_size(node, margin, axis == Axis::Horizontal ? Axis::Vertical : Axis::Horizontal);
-}
-
-bool is_collapsed(const LayoutNode& node) {
-  // The box first: most nodes have one, and their margins need not be looked up.
-  if (!(node.width() <= 0.0f && node.height() <= 0.0f)) return false;
+bool has_zero_margins(const LayoutNode& node) {
   const Edges& m = margins_of(node);
   return m[0] == 0.0f && m[1] == 0.0f && m[2] == 0.0f && m[3] == 0.0f;
 }

@@ -134,17 +134,36 @@ void mirror_children_rtl(LayoutNode& node);
 // Whether a child with this style may be stretched across the container's axis.
 bool may_stretch_across(const Style& style, Axis axis);
 // The same from the style's box, width and height, read once by a pass that asks them several
-// questions.
-bool may_stretch_across(const BoxStyle& box, const std::optional<float>& width, const std::optional<float>& height,
-                        Axis axis);
+// questions. Inline, as are the sizes below: a line asks them of every item, several times.
+inline bool may_stretch_across(const BoxStyle& box, const std::optional<float>& width,
+                               const std::optional<float>& height, Axis axis) {
+  if (box.hidden) return false;
+  if (box.align_self.has_value() && *box.align_self != AlignItems::Stretch) return false;
+  if (axis == Axis::Vertical) {
+    if (width.has_value() || box.width_percent.has_value() || box.margin_auto.left) return false;
+    return !box.margin_auto.right;
+  }
+  if (height.has_value() || box.margin_auto.top) return false;
+  return !box.margin_auto.bottom;
+}
 // The node's size along the axis (and across it), margins included.
 float outer_main_size(const LayoutNode& node, Axis axis);
 float outer_cross_size(const LayoutNode& node, Axis axis);
 // The same with the node's margins (its style's) read once by the caller.
-float outer_main_size(const LayoutNode& node, const Edges& margin, Axis axis);
-float outer_cross_size(const LayoutNode& node, const Edges& margin, Axis axis);
-// No size and no margins: such a child takes no gap in the flex and wrap passes.
-bool is_collapsed(const LayoutNode& node);
+inline float outer_main_size(const LayoutNode& node, const Edges& m, Axis axis) {
+  if (axis == Axis::Horizontal) return node.width() + m[0] + m[2];
+  return node.height() + m[1] + m[3];
+}
+inline float outer_cross_size(const LayoutNode& node, const Edges& margin, Axis axis) {
+  return outer_main_size(node, margin, axis == Axis::Horizontal ? Axis::Vertical : Axis::Horizontal);
+}
+// Whether the node's margins (its style's) are all zero.
+bool has_zero_margins(const LayoutNode& node);
+// No size and no margins: such a child takes no gap in the flex and wrap passes. The box first,
+// inline: most nodes have one, and their margins need not be looked up.
+inline bool is_collapsed(const LayoutNode& node) {
+  return node.width() <= 0.0f && node.height() <= 0.0f && has_zero_margins(node);
+}
 
 struct KeyedRect {
   float x0 = 0.0f;
