@@ -113,21 +113,17 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, const NodeSignatures& si
 }
 
 // `build_descriptor` with no previous descriptor, appended to `out` (which has room for it).
+// A pending node's element copy is made for the descriptor, not written over the node's first and
+// then moved on.
 template <class Node>
 void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildren& spare, ShapeOut shape) {
-  if constexpr (!std::is_const_v<Node>) {
-    if (node.pending) {
-      // The element's copy is made for the descriptor, not written over the pending node's first
-      // and then moved on.
-      NodeDescriptor& descriptor = out.emplace_back(expand_projected_element(node, spare));
-      fill_fresh(descriptor, node, fresh_signatures(descriptor.element, node.children), spare, shape);
-      return;
+  NodeDescriptor& descriptor = [&]() -> NodeDescriptor& {
+    if constexpr (!std::is_const_v<Node>) {
+      if (node.pending) return out.emplace_back(expand_projected_element(node, spare));
     }
-  }
-  expand(node, spare);
-  // Taken before the element is moved into its descriptor.
-  const NodeSignatures signatures = fresh_signatures(node.element, node.children);
-  fill_fresh(out.emplace_back(element_of(node)), node, signatures, spare, shape);
+    return out.emplace_back(element_of(node));
+  }();
+  fill_fresh(descriptor, node, fresh_signatures(descriptor.element, node.children), spare, shape);
 }
 
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
@@ -163,12 +159,11 @@ bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const
   return true;
 }
 
-// A pending node's descriptor subtree is the last build's when it has the same identity and was
-// built from an equal source: the full build would find every node in it unchanged.
-// `same_identity` says the caller found the two of the same scope and path already.
-bool stands_for_whole(NodeDescriptor& previous, const ProjectedNode& node, bool same_identity = false) {
+// A pending node's descriptor subtree, found under the node's identity (its scope and path), is the
+// last build's when it was built from an equal source: the full build would find every node in it
+// unchanged.
+bool stands_for_whole(NodeDescriptor& previous, const ProjectedNode& node) {
   if (!node.source || !previous.source || *previous.source != *node.source) return false;
-  if (!same_identity && (previous.scope != node.scope || previous.path != node.path)) return false;
   std::uint32_t nodes = 0;
   return settled_unchanged(previous, nodes);
 }
@@ -238,7 +233,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
     auto& child = node.children[index];
     if constexpr (!std::is_const_v<Node>) {
       // A list in place has each child's identity at its index (`same_identities_in_place`).
-      if (in_place && child.pending && stands_for_whole(children[index], child, true)) {
+      if (in_place && child.pending && stands_for_whole(children[index], child)) {
         ++descriptor_build_counts().taken_whole;
         continue;
       }
