@@ -692,6 +692,13 @@ enum class BuildShape : std::uint8_t { Kept, Same, Compared };
 struct TreeShape {
   std::vector<std::uint32_t> shape;
   std::vector<std::uint32_t> root_nodes;
+
+  // Notes the root whose entries were appended after the first `before`: its node count, one
+  // entry per node.
+  void close_root(std::size_t before) {
+    const std::size_t nodes = shape.size() - before;
+    root_nodes.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(nodes, std::numeric_limits<std::uint32_t>::max())));
+  }
 };
 
 // `shape`, when given, is the descriptors' shape, taken by the build already.
@@ -882,10 +889,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     const std::size_t shaped_before = shaped_as_built ? shape->shape.size() : 0;
     NodeDescriptor descriptor = shaped_as_built ? NodeDescriptor::build_fresh(std::move(node), shape->shape)
                                                 : NodeDescriptor::build(std::move(carried), std::move(node));
-    if (shaped_as_built) {
-      shape->root_nodes.push_back(static_cast<std::uint32_t>(
-          std::min<std::size_t>(shape->shape.size() - shaped_before, std::numeric_limits<std::uint32_t>::max())));
-    }
+    if (shaped_as_built) shape->close_root(shaped_before);
     if (!descriptor.constraint || descriptor.origin_x != 0.0f || descriptor.origin_y != 0.0f ||
         input_differs(*descriptor.constraint, constraint)) {
       descriptor.change = NodeChange::Relayout;
@@ -918,8 +922,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     } else if (shape) {
       const std::size_t before = shape->shape.size();
       root_nodes.push_back(count_dirty_and_shape(descriptor, stats.dirty, shape->shape));
-      shape->root_nodes.push_back(static_cast<std::uint32_t>(
-          std::min<std::size_t>(shape->shape.size() - before, std::numeric_limits<std::uint32_t>::max())));
+      shape->close_root(before);
     } else {
       root_nodes.push_back(count_nodes_and_dirty(descriptor, stats.dirty));
     }
