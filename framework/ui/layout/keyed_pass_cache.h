@@ -63,7 +63,7 @@ template <class Key, class Value, class Hash>
 class KeyedPassCache {
  public:
   KeyedPassCache() : KeyedPassCache(CacheHashKeys::random()) {}
-  explicit KeyedPassCache(CacheHashKeys keys) : keys_(keys), map_(Table(keys)) {}
+  explicit KeyedPassCache(CacheHashKeys keys) : keys_(keys) {}
 
   // A copy of the stored value, under a shared borrow released before returning.
   template <class Copy>
@@ -174,7 +174,7 @@ class KeyedPassCache {
     borrow->reserve(count);
   }
   std::size_t size() const { return map_.borrow()->positions.size(); }
-  CacheHashKeys hash_keys() const { return map_.borrow()->keys; }
+  CacheHashKeys hash_keys() const { return keys_; }
   // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.
   template <class Visit>
   void for_each(Visit&& visit) const {
@@ -197,13 +197,6 @@ class KeyedPassCache {
     static constexpr std::size_t kGrowingTotal =
         (std::size_t{1} << (kLastChunkBits + 1)) - (std::size_t{1} << kFirstChunkBits);
     using Entry = std::pair<Key, Value>;
-    explicit Table(CacheHashKeys k) : keys(k) {}
-
-    template <class Probe>
-    std::uint64_t hash_of(const Probe& key) const {
-      return Hash{}(keys.k0, keys.k1, key);
-    }
-
     // The chunk that holds the entry at `position`, and the entry's place in it.
     [[gnu::always_inline]] static std::pair<std::size_t, std::size_t> place_of(std::size_t position) {
       if (position >= kGrowingTotal) {
@@ -272,12 +265,12 @@ class KeyedPassCache {
 
     void reserve(std::size_t count) { positions.reserve(count); }
 
-    CacheHashKeys keys;
     std::vector<std::vector<Entry>> chunks;
     PositionIndex positions;  // its count is the count of entries
   };
 
-  CacheHashKeys keys_;  // the table's own, kept beside it for `hash_of`
+  // The map's hash keys, beside the table rather than in it: hashing takes no borrow.
+  CacheHashKeys keys_;
   Guarded<Table> map_;
 };
 
