@@ -43,8 +43,20 @@ class ValueHasher {
       word(chunk);
     }
     if (i < bytes.size()) {
+      const std::size_t left = bytes.size() - i;
       std::uint64_t chunk = 0;
-      std::memcpy(&chunk, bytes.data() + i, bytes.size() - i);
+      if (bytes.size() >= 8) {
+        // The last eight bytes, shifted to drop the ones already taken: the word copying just the
+        // bytes left into a cleared one gives, without a copy whose length is known only at run time.
+        std::memcpy(&chunk, bytes.data() + bytes.size() - 8, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+          chunk >>= 8 * (8 - left);
+        } else {
+          chunk <<= 8 * (8 - left);
+        }
+      } else {
+        std::memcpy(&chunk, bytes.data() + i, left);
+      }
       word(chunk);
     }
   }
