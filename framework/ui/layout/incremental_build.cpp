@@ -697,7 +697,8 @@ struct TreeShape {
   // entry per node.
   void close_root(std::size_t before) {
     const std::size_t nodes = shape.size() - before;
-    root_nodes.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(nodes, std::numeric_limits<std::uint32_t>::max())));
+    constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::max();
+    root_nodes.push_back(static_cast<std::uint32_t>(std::min(nodes, kMost)));
   }
 };
 
