@@ -35,8 +35,12 @@ auto payload_variant(std::index_sequence<I...>) -> std::variant<PayloadOf<static
 inline void add_reference(std::atomic<std::uint32_t>& count) {
   if (count.fetch_add(1, std::memory_order_relaxed) == std::numeric_limits<std::uint32_t>::max()) std::abort();
 }
-// True when the caller held the last reference.
+// True when the caller held the last reference. A holder that finds itself the only one is: no
+// other thread holds a reference to count up from, and the acquiring load sees every write the
+// holders before it made. It then changes nothing, where the count down would be a locked write
+// for every list and entry a frame frees.
 inline bool drop_reference(std::atomic<std::uint32_t>& count) {
+  if (count.load(std::memory_order_acquire) == 1) return true;
   return count.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 }  // namespace style_detail
