@@ -19,8 +19,8 @@ CacheHashKeys CacheHashKeys::random() {
 }
 
 bool LayoutCacheKey::operator==(const LayoutCacheKey& other) const {
-  return element == other.element && style.identity() == other.style.identity() &&
-         theme.get() == other.theme.get() && constraint.same_bits(other.constraint) && rtl == other.rtl;
+  return element == other.element && style == other.style && theme == other.theme &&
+         constraint.same_bits(other.constraint) && rtl == other.rtl;
 }
 
 bool LaidInputKey::operator==(const LaidInputKey& other) const {

@@ -22,27 +22,46 @@
 
 namespace vesk_ui {
 
-// Which element, laid out with which style under which theme, constraint and direction. The
-// element, the style and the theme compare by identity. The entry also holds counted references to
-// the style and the theme: passes free style copies mid-pass, and an address freed and reused while
-// the entry lives would otherwise make a different style look like a hit. Elements do not move
-// while a pass runs, so the element is held by address only.
+// A style by identity alone: what a cache key names a style by. It holds no count of the style; a
+// pass holds every style it lays out with in its style reads (`LayoutCache::style_reads`, filled by
+// every call before it stores a node) for as long as its cache lives, so no identity its keys name
+// is freed and taken by another style while an entry can be found by it.
+struct StyleIdentity {
+  const void* value = nullptr;
+  StyleIdentity() = default;
+  StyleIdentity(const Style& style) : value(style.identity()) {}  // NOLINT: a style stands for its identity
+  bool operator==(const StyleIdentity&) const = default;
+};
+
+// A theme by identity alone, as a cache key names it: the node cache holds each theme its entries
+// name once (see NodeCache), rather than a count of it in every entry.
+struct ThemeIdentity {
+  const void* value = nullptr;
+  ThemeIdentity() = default;
+  ThemeIdentity(const ThemeHandle& theme) : value(theme.get()) {}  // NOLINT: a theme stands for its identity
+  bool operator==(const ThemeIdentity&) const = default;
+};
+
+// Which element, laid out with which style under which theme, constraint and direction, each by
+// identity alone: no entry counts a handle up, nor down when it goes. The pass holds its styles
+// (see StyleIdentity) and the node cache its themes; a key made apart from a call (`insert`) holds
+// nothing, and its caller keeps its style and theme alive while the cache lives. Elements do not
+// move while a pass runs.
 struct LayoutCacheKey {
   const Element* element = nullptr;
-  Style style;
-  ThemeHandle theme;
+  StyleIdentity style;
+  ThemeIdentity theme;
   LayoutConstraint constraint;  // the caller's, compared bit for bit
   bool rtl = false;
 
   bool operator==(const LayoutCacheKey& other) const;
 };
 
-// A call as the node cache looks it up: the key's parts by reference, so that a lookup counts no
-// handle up and down, and an entry added for it makes its key once, straight in the entry (a key
-// made first and moved in would count its style up again and down for the one it leaves behind).
+// A call as the node cache looks it up and stores under it: its theme as a handle, which the cache
+// holds when it stores an entry for the call.
 struct LayoutCall {
   const Element* element;
-  const Style& style;
+  StyleIdentity style;
   const ThemeHandle& theme;
   LayoutConstraint constraint;
   bool rtl;
@@ -51,8 +70,8 @@ struct LayoutCall {
 };
 
 inline bool operator==(const LayoutCacheKey& key, const LayoutCall& call) {
-  return key.element == call.element && key.style.identity() == call.style.identity() &&
-         key.theme.get() == call.theme.get() && key.constraint.same_bits(call.constraint) && key.rtl == call.rtl;
+  return key.element == call.element && key.style == call.style && key.theme.value == call.theme.get() &&
+         key.constraint.same_bits(call.constraint) && key.rtl == call.rtl;
 }
 
 namespace layout_cache_words {
@@ -80,7 +99,7 @@ inline void write_call(WordHash& hash, const void* element, const void* style, c
 inline std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key) {
   using namespace layout_cache_words;
   WordHash hash({k0, k1});
-  write_call(hash, key.element, key.style.identity(), key.theme.get(), key.rtl, key.constraint);
+  write_call(hash, key.element, key.style.value, key.theme.value, key.rtl, key.constraint);
   return hash.finish();
 }
 
@@ -91,7 +110,7 @@ struct LayoutCacheKeyHash {
   // The same words as the key the call makes.
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LayoutCall& call) const {
     WordHash hash({k0, k1});
-    layout_cache_words::write_call(hash, call.element, call.style.identity(), call.theme.get(), call.rtl,
+    layout_cache_words::write_call(hash, call.element, call.style.value, call.theme.get(), call.rtl,
                                    call.constraint);
     return hash.finish();
   }
@@ -156,6 +175,7 @@ class NodeCache {
   // `insert_laid_again` of a call `find_for_store` found absent.
   const CachedNode& insert_laid_again_found(const LayoutCall& call, std::uint64_t hash, const Found& found,
                                             const LayoutNode& laid, LayoutConstraint received) {
+    hold(call.theme);
     return entries_.emplace_found(call, hash, found, laid, received);
   }
   // Each node is moved once, into the cache's room for nodes; an entry replaced by a later insert
@@ -164,6 +184,7 @@ class NodeCache {
     return entries_.emplace_stored(std::move(key), hash, own(std::move(node)));
   }
   const CachedNode& insert_stored(const LayoutCall& call, std::uint64_t hash, LayoutNode&& node) {
+    hold(call.theme);
     return entries_.emplace_stored(call, hash, own(std::move(node)));
   }
   // `insert_stored` of the node `make()` returns, made straight in the cache's room for nodes.
@@ -174,11 +195,13 @@ class NodeCache {
       const Make& make;
       operator LayoutNode() const { return make(); }
     };
+    hold(call.theme);
     return entries_.emplace_stored(call, hash, nodes_.append(Made{make}));
   }
   // An entry for a call laid out as `laid` (an entry's node of this cache) was, under `received`.
   const CachedNode& insert_laid_again(const LayoutCall& call, std::uint64_t hash, const LayoutNode& laid,
                                       LayoutConstraint received) {
+    hold(call.theme);
     return entries_.emplace_stored(call, hash, laid, received);
   }
   void insert(LayoutCacheKey key, LayoutNode node) {
@@ -210,9 +233,16 @@ class NodeCache {
   // The room of the node an entry about to be stored holds as its own. The store has no borrow
   // flag of its own: a conflicting borrow stops the program at the entry's write, right after.
   const LayoutNode& own(LayoutNode&& node) { return nodes_.append(std::move(node)); }
+  // Keeps the theme of an entry about to be stored alive while the cache lives. A pass lays out
+  // under one theme, or a few nested: the one held last is most often it already. Held before the
+  // entry is stored, so that no entry names a theme the cache does not hold.
+  void hold(const ThemeHandle& theme) {
+    if (theme && (themes_.empty() || themes_.back().get() != theme.get())) themes_.push_back(theme);
+  }
 
   KeyedPassCache<LayoutCacheKey, CachedNode, LayoutCacheKeyHash> entries_;
   StableStore<LayoutNode> nodes_;
+  std::vector<ThemeHandle> themes_;
 };
 
 // What a flex pass reads of its call: the element, the style and theme it was given, the direction,
@@ -220,7 +250,7 @@ class NodeCache {
 // in it, only the size that constraint gives it, held as a tight constraint), and the position. Two
 // calls that differ only in what they received before that narrowing lay out alike, down to the
 // bit, except for the constraint each node records. Floats compare bit for bit. The style and the
-// theme are held alive by the node cache entry the answer points to.
+// theme are held as a node cache key's are (see LayoutCacheKey).
 struct LaidInputKey {
   const Element* element = nullptr;
   const void* style = nullptr;
@@ -342,11 +372,12 @@ struct ElementAddressHash {
 
 using KeptFlowCache = KeyedPassCache<const Element*, KeptFlow, ElementAddressHash>;
 
-// An element of an earlier pass with the style handle it was laid out with: what a node cache entry
-// of that pass is keyed by.
+// An element of an earlier pass with the style it was laid out with, both by identity: what a node
+// cache entry of that pass is keyed by. Neither is held: they only find that pass's entries, whose
+// styles that pass holds, and every entry it keyed by the style's address was keyed by this style.
 struct RetainedElement {
   const Element* element = nullptr;  // null: the identity was not unique and is never matched
-  Style style;
+  StyleIdentity style;
 };
 
 // The layout context of one pass, lent to every call below the root it was made for.

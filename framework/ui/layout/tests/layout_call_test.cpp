@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "framework/ui/layout/layout_cache.h"
+#include "framework/ui/layout/surface_layout.h"
 #include "framework/ui/theme/theme.h"
 
 namespace layout_call {
@@ -65,13 +67,15 @@ TEST(LayoutCall, FindsExactlyTheEntriesOfTheKeyItMakes) {
   }
 }
 
-// An entry stored for a call holds its style and theme alive by one count each, made straight in
-// the entry; a lookup holds nothing. A store that found the call already stored keeps the key it had.
-TEST(LayoutCall, CountsTheStyleAndThemeOncePerEntryAdded) {
+// An entry names its style and theme by identity: storing one counts no style (the pass holds its
+// styles), and the cache holds a theme once however many entries name it; a lookup holds nothing.
+// A store that found the call already stored keeps the key it had.
+TEST(LayoutCall, HoldsEachThemeOnceAndCountsNoStyle) {
   const Element element = Element::with_name("a");
   Style style;
   style.set_width(20.0f);
   const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  const ThemeHandle other_theme = std::make_shared<const theme::Theme>();
   const LayoutConstraint constraint{0.0f, 200.0f, 0.0f, 300.0f};
   const std::uint32_t styles_before = style.use_count();
   const long themes_before = theme.use_count();
@@ -81,11 +85,9 @@ TEST(LayoutCall, CountsTheStyleAndThemeOncePerEntryAdded) {
   const LayoutCall call{&element, style, theme, constraint, false};
   const std::uint64_t hash = cache.hash_of(call);
   EXPECT_EQ(cache.find_stored(call, hash), nullptr);
-  EXPECT_EQ(style.use_count(), styles_before);
   EXPECT_EQ(theme.use_count(), themes_before);
 
   const CachedNode& stored = cache.insert_laid_again(call, hash, laid, {20.0f, 20.0f, 0.0f, 300.0f});
-  EXPECT_EQ(style.use_count(), styles_before + 1);
   EXPECT_EQ(theme.use_count(), themes_before + 1);
   EXPECT_EQ(&stored.node(), &laid);
 
@@ -93,13 +95,42 @@ TEST(LayoutCall, CountsTheStyleAndThemeOncePerEntryAdded) {
   const NodeCache::Found found = cache.find_for_store(narrower, cache.hash_of(narrower));
   ASSERT_EQ(found.stored, nullptr);
   cache.insert_laid_again_found(narrower, cache.hash_of(narrower), found, laid, narrower.constraint);
-  EXPECT_EQ(style.use_count(), styles_before + 2);
-  EXPECT_EQ(theme.use_count(), themes_before + 2);
+  const LayoutCall themed{&element, style, other_theme, constraint, false};
+  cache.insert_stored(themed, cache.hash_of(themed), LayoutNode{});
+  EXPECT_EQ(theme.use_count(), themes_before + 1);
+  EXPECT_EQ(other_theme.use_count(), 2);
 
   cache.insert_laid_again(call, hash, laid, {20.0f, 20.0f, 0.0f, 300.0f});
-  EXPECT_EQ(cache.size(), 2u);
-  EXPECT_EQ(style.use_count(), styles_before + 2);
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(style.use_count(), styles_before);
   EXPECT_EQ(cache.find_stored(call, hash)->constraint().min_width, 20.0f);
+}
+
+// A pass holds every style its cache's entries are keyed by, so that no identity they name is
+// freed and taken by another style while the cache lives: here the elements laid out, and every
+// style copy the pass made on the way, are gone once it returns.
+TEST(LayoutCall, APassHoldsEveryStyleItsEntriesAreKeyedBy) {
+  LayoutCache cache;
+  {
+    std::vector<Element> rows;
+    for (int row = 0; row < 3; ++row) {
+      std::vector<Element> cells;
+      for (int cell = 0; cell < 4; ++cell) {
+        Element box = Element::with_name("c" + std::to_string(row) + std::to_string(cell));
+        box.style.set_width(10.0f + static_cast<float>(cell));
+        box.style.set_min_height(8.0f);
+        cells.push_back(std::move(box));
+      }
+      rows.push_back(row_with_children(std::move(cells)));
+    }
+    const Element root = element_with_children(std::move(rows));
+    layout_root_in(cache, root, LayoutConstraint{300.0f, 300.0f, 0.0f, 1000.0f}, 0.0f, 0.0f);
+  }
+  ASSERT_GT(cache.nodes.size(), 12u);
+  cache.nodes.for_each([&](const LayoutCacheKey& key, const CachedNode&) {
+    const void* identity = key.style.value;
+    EXPECT_NE(cache.style_reads.find_stored(identity, cache.style_reads.hash_of(identity)), nullptr);
+  });
 }
 
 }  // namespace layout_call

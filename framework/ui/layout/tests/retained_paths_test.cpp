@@ -58,7 +58,7 @@ TEST(RetainedPaths, AnswersAsAMapOfStringsWithTheSameRule) {
       ASSERT_EQ(found != nullptr, expected != model.end()) << c.name << ": " << path;
       if (found == nullptr) continue;
       EXPECT_EQ(found->element, expected->second.element) << c.name << ": " << path;
-      EXPECT_TRUE(found->style.shares_list_with(expected->second.style)) << c.name << ": " << path;
+      EXPECT_TRUE(found->style == expected->second.style) << c.name << ": " << path;
     }
   }
 }
