@@ -722,13 +722,6 @@ std::uint32_t count_dirty_and_shape(const NodeDescriptor& descriptor, std::uint3
   return total;
 }
 
-// Appends the root's shape to `out`, returning how many nodes it took.
-std::uint32_t append_root_shape(const NodeDescriptor& root, std::vector<std::uint32_t>& out) {
-  const std::size_t before = out.size();
-  append_tree_shape(root, out);
-  return static_cast<std::uint32_t>(std::min<std::size_t>(out.size() - before, std::numeric_limits<std::uint32_t>::max()));
-}
-
 // Makes the kept subtree equal in value to the given one, which takes what the kept subtree held in
 // its place: where the two subtrees' values are equal nothing moves; where they differ with the
 // same number of children, the elements' own fields are exchanged and the children are met pair by
@@ -1068,7 +1061,11 @@ SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor
     shape->shape.reserve(stats.nodes + 1);
     shape->shape.push_back(static_cast<std::uint32_t>(roots.size()));
     shape->root_nodes.reserve(roots.size());
-    for (const NodeDescriptor& descriptor : roots) shape->root_nodes.push_back(append_root_shape(descriptor, shape->shape));
+    for (const NodeDescriptor& descriptor : roots) {
+      const std::size_t before = shape->shape.size();
+      append_tree_shape(descriptor, shape->shape);
+      shape->close_root(before);
+    }
   }
   if (build_shape == BuildShape::Compared && shape->shape != state.graph_shape) {
     state.graph = LayoutDependencyGraph{};
