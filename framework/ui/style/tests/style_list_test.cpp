@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <latch>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -286,6 +287,30 @@ TEST(StyleList, CopiesMadeAndReleasedOnOtherThreadsLeaveOneHolder) {
   std::vector<EntryRef>& list = Style::make_mut(style);
   EXPECT_EQ(list.data(), before.data());
   EXPECT_NE(Style::entry_mut(list, 0), nullptr);
+}
+
+// The last holder frees the list and its entries, whichever thread it is on and without counting
+// down: here the creating thread lets go first, and each other thread reads its copy and lets go
+// after. The free must see every read the holders before it made (ThreadSanitizer) and happen
+// exactly once (AddressSanitizer).
+TEST(StyleList, TheLastHolderOnAnyThreadFreesTheListOnce) {
+  constexpr int kThreads = 4;
+  for (int round = 0; round < 50; ++round) {
+    std::latch released(1);
+    std::vector<std::thread> threads;
+    {
+      Style style = Style::new_style_arc({});
+      style.set_gap(3.0f);
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([copy = style, &released] {
+          released.wait();
+          if (copy.gap() != 3.0f || copy.entries()[0]->id() != 10) std::abort();
+        });
+      }
+    }
+    released.count_down();
+    for (std::thread& thread : threads) thread.join();
+  }
 }
 
 using StyleListDeathTest = ::testing::Test;
