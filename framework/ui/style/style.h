@@ -314,6 +314,9 @@ class Style {
  private:
   struct List;
   explicit Style(List* list) : list_(list) {}
+  // What a style moved from holds: an empty list no handle counts, shared by every thread and
+  // never freed, so a move writes two pointers and no count.
+  static List moved_from_;
 
   // The typed setter's shape: remove when `remove`, else store in a new entry.
   template <PropertyId Id>
@@ -337,20 +340,26 @@ struct EntryRef::Block {
 inline const StyleProperty& EntryRef::operator*() const { return entry_->value; }
 
 struct Style::List {
+  // A count no holder reaches, for the uncounted list: it never reads as held alone.
+  static constexpr std::uint32_t kUncounted = 0x8000'0000u;
+  struct Uncounted {};
+  constexpr explicit List(Uncounted) : count(kUncounted) {}
   explicit List(std::vector<EntryRef> e) : entries(std::move(e)) {}
   std::atomic<std::uint32_t> count{1};
   std::vector<EntryRef> entries;
 };
 
+inline constinit Style::List Style::moved_from_{Style::List::Uncounted{}};
+
 inline std::span<const EntryRef> Style::entries() const { return list_->entries; }
 
 // The handle's counting, inline: layout copies and drops styles for every node it lays out.
-inline Style::Style(const Style& other) : list_(other.list_) { style_detail::add_reference(list_->count); }
-
-inline Style::Style(Style&& other) noexcept : list_(other.list_) {
-  // A moved-from style holds a list of its own again; it costs one count, not an allocation.
-  style_detail::add_reference(list_->count);
+inline Style::Style(const Style& other) : list_(other.list_) {
+  if (list_ != &moved_from_) style_detail::add_reference(list_->count);
 }
+
+// The style moved from reads as empty.
+inline Style::Style(Style&& other) noexcept : list_(std::exchange(other.list_, &moved_from_)) {}
 
 inline Style& Style::operator=(const Style& other) {
   Style copy(other);
@@ -364,7 +373,7 @@ inline Style& Style::operator=(Style&& other) noexcept {
 }
 
 inline Style::~Style() {
-  if (style_detail::drop_reference(list_->count)) delete list_;
+  if (list_ != &moved_from_ && style_detail::drop_reference(list_->count)) delete list_;
 }
 
 // Writes property Id as `value`, inserting or replacing its entry whatever the value (no write

@@ -313,6 +313,40 @@ TEST(StyleList, TheLastHolderOnAnyThreadFreesTheListOnce) {
   }
 }
 
+// A move hands the list over without counting: the style moved to holds it alone, and the one
+// moved from reads as empty. Every style moved from shares one list that nothing counts or writes,
+// so copying and dropping them on several threads at once writes nothing there (ThreadSanitizer),
+// and a write to one of them gives it a list of its own.
+TEST(StyleList, AMoveHandsTheListOverAndLeavesAnEmptyStyleThatCountsNothing) {
+  Style source = Style::new_style_arc({});
+  source.set_gap(3.0f);
+  const void* list = source.identity();
+  Style moved = std::move(source);
+  EXPECT_EQ(moved.identity(), list);
+  EXPECT_EQ(moved.use_count(), 1u);
+  EXPECT_EQ(moved.gap(), 3.0f);
+  EXPECT_TRUE(source.empty());  // NOLINT: what a style moved from reads as is the point
+
+  Style other = Style::new_style_arc({});
+  Style taken = std::move(other);
+  EXPECT_EQ(other.identity(), source.identity());  // NOLINT
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&source] {
+      for (int i = 0; i < 1000; ++i) {
+        Style copy = source;  // NOLINT
+        if (!copy.empty()) std::abort();
+      }
+    });
+  }
+  other.set_gap(1.0f);  // NOLINT
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(other.gap(), 1.0f);
+  EXPECT_NE(other.identity(), source.identity());  // NOLINT
+  EXPECT_TRUE(source.empty());  // NOLINT
+}
+
 using StyleListDeathTest = ::testing::Test;
 
 TEST_F(StyleListDeathTest, MisuseStops) {
