@@ -41,6 +41,8 @@ struct NodeDescriptor {
   // record's first lines: a tree built afresh is walked several times while it no longer fits in
   // the cache, and each walk then costs the lines it touches of every descriptor.
   std::vector<NodeDescriptor> children;
+  // Beside the children: the recording of a pass reads both of every descriptor in one walk.
+  std::string path;
   NodeChange change = NodeChange::Relayout;
   // Whether the node is laid out again for a change of its own (its values, or which children it
   // has), not only for a change below it.
@@ -158,7 +160,6 @@ struct NodeDescriptor {
   };
   AskedList asked;
   ScopeNumbers scope{0, 0};
-  std::string path;
   std::uint64_t layout_hash = 0;
   std::uint64_t style_hash = 0;
   // What the descriptor was last built from, when the build kept the projection's sources: a
