@@ -64,8 +64,8 @@ void run(benchmark::State& state, int rows, Frame frame) {
   double total = 0.0;
   for (auto _ : state) {
     if (frame == Frame::OneLeaf) widened = !widened;
-    Element root = flex_tree(rows, widened ? 40.0F : 20.0F);
-    Element reference_root = root.clone();
+    const float leaf_width = widened ? 40.0F : 20.0F;
+    Element root = flex_tree(rows, leaf_width);
     double ours = 0.0;
     {
       const Clock::time_point start = Clock::now();
@@ -84,6 +84,9 @@ void run(benchmark::State& state, int rows, Frame frame) {
         benchmark::DoNotOptimize(layout);
       }
     }
+    // Each build lays out a tree made just before it, as a frame lays out the tree it just built:
+    // a copy made for the reference in between would leave ours the older of the two.
+    Element reference_root = flex_tree(rows, leaf_width);
     const Clock::time_point start = Clock::now();
     SurfaceLayoutState reference_state;
     SurfaceLayout reference = build_surface_layout(reference_state, std::move(reference_root), constraint, 1);
