@@ -204,6 +204,40 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   const bool growing = horizontal ? is_tight(content.min_width, W) || (W < kUnboundedExtent && any_flexible)
                                   : is_tight(content.min_height, H);
 
+  // Steps 6 and 7 for one child: its main size, and the constraint of its final layout under it.
+  // `free` and `total_flex` are read only for a child that grows.
+  const auto final_constraint = [&](std::size_t i, float total_flex, float free) {
+    const FlexLineItem& item = items[i];
+    const FlexItemEntries& style = item.style;
+    const bool keeps_ratio = *style.aspect_ratio > 0.0f;
+    float main_size = 0.0f;
+    if (item.flexible && growing) {
+      main_size = total_flex > 0.0f ? *style.flex / total_flex * free : 0.0f;
+    } else if (horizontal && std::isfinite(W) && W < kUnboundedExtent && style.basis_percent->has_value() &&
+               !style.width->has_value() && !(*style.flex > 0.0f)) {
+      main_size = **style.basis_percent * W / 100.0f;
+    } else if (keeps_ratio) {
+      main_size = item.measured_border;
+    } else {
+      main_size = item.measured_outer;
+    }
+    const float stretch = item.cross_minimum;
+    LayoutConstraint constraint;
+    if (horizontal) {
+      constraint = keeps_ratio ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{main_size, main_size, stretch, H};
+    } else {
+      constraint = keeps_ratio ? LayoutConstraint{stretch, W, 0.0f, H} : LayoutConstraint{stretch, W, main_size, main_size};
+    }
+    return constraint;
+  };
+  std::vector<LayoutNode> nodes;
+  nodes.reserve(count);
+  // With no child waiting for the free space, a child's final constraint is known once it is
+  // measured, and it is laid out then, while what its measure read is still at hand: a large pass
+  // that measured every child first would fetch all of it again for the final layouts. Each
+  // child's own calls are the ones, in the order, the two loops would make.
+  const bool lay_out_as_measured = !(growing && any_flexible);
+
   // Step 3: measure everything that does not wait for the free space.
   float total_flex = 0.0f;
   float fixed_total = 0.0f;
@@ -227,6 +261,10 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     item.measured = measured.inputs;
     fixed_total += item.measured_outer;
     if (!is_collapsed(node)) ++counted;
+    if (lay_out_as_measured) {
+      const LayoutConstraint final = final_constraint(i, 0.0f, 0.0f);
+      nodes.emplace_back(MadeInPlace{[&] { return layout_child_measured(request, child, final, item.measured); }});
+    }
   }
 
   // Steps 4 and 5: nothing shrinks; past the maximum the flexible children get nothing.
@@ -235,33 +273,11 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   const float main_maximum = horizontal ? W : H;
   const float free = growing ? max_extent(main_maximum - fixed_total - gaps, 0.0f) : 0.0f;
 
-  // Steps 6 and 7: each child's main size, and its final layout under it.
-  std::vector<LayoutNode> nodes;
-  nodes.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const Element& child = *children[i];
-    const FlexLineItem& item = items[i];
-    const FlexItemEntries& style = item.style;
-    const bool keeps_ratio = *style.aspect_ratio > 0.0f;
-    float main_size = 0.0f;
-    if (item.flexible && growing) {
-      main_size = total_flex > 0.0f ? *style.flex / total_flex * free : 0.0f;
-    } else if (horizontal && std::isfinite(W) && W < kUnboundedExtent && style.basis_percent->has_value() &&
-               !style.width->has_value() && !(*style.flex > 0.0f)) {
-      main_size = **style.basis_percent * W / 100.0f;
-    } else if (keeps_ratio) {
-      main_size = item.measured_border;
-    } else {
-      main_size = item.measured_outer;
-    }
-    const float stretch = item.cross_minimum;
-    LayoutConstraint constraint;
-    if (horizontal) {
-      constraint = keeps_ratio ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{main_size, main_size, stretch, H};
-    } else {
-      constraint = keeps_ratio ? LayoutConstraint{stretch, W, 0.0f, H} : LayoutConstraint{stretch, W, main_size, main_size};
-    }
-    nodes.emplace_back(MadeInPlace{[&] { return layout_child_measured(request, child, constraint, item.measured); }});
+  // Steps 6 and 7 for the children not laid out as they were measured.
+  for (std::size_t i = 0; i < count && !lay_out_as_measured; ++i) {
+    const LayoutConstraint constraint = final_constraint(i, total_flex, free);
+    nodes.emplace_back(
+        MadeInPlace{[&] { return layout_child_measured(request, *children[i], constraint, items[i].measured); }});
   }
 
   // Steps 8 and 9: the container takes its content's size within its constraint.
