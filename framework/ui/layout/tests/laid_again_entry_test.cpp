@@ -129,4 +129,54 @@ TEST(LaidAgainEntry, AMeasureServedAnotherCallsNodeReadsAsAFreshMeasure) {
   }
 }
 
+// A flex line lays each child out right after measuring it unless a child waits for the free
+// space. Siblings that share one style list also share its reads, whose last laid measure is then
+// a sibling's as often as their own; either way each lays out as it does with a list of its own.
+TEST(LaidAgainEntry, SiblingsSharingAStyleLayOutAsWithStylesOfTheirOwn) {
+  const auto tree = [](bool shared, bool growing) {
+    Style cell_style = Style::new_style_arc({});
+    cell_style.set_width(20.0f);
+    cell_style.set_min_height(16.0f);
+    std::vector<Element> rows;
+    for (int r = 0; r < 3; ++r) {
+      std::vector<Element> cells;
+      for (int c = 0; c < 4; ++c) {
+        Element cell = Element::with_name("cell-" + std::to_string(r) + "-" + std::to_string(c));
+        if (shared) {
+          cell.style = cell_style;
+        } else {
+          cell.style.set_width(20.0f);
+          cell.style.set_min_height(16.0f);
+        }
+        cells.push_back(std::move(cell));
+      }
+      Element row = row_with_children(std::move(cells));
+      if (growing && r == 1) row.style.set_flex_one();
+      rows.push_back(std::move(row));
+    }
+    return element_with_children(std::move(rows));
+  };
+  struct Case {
+    const char* name;
+    bool growing;
+    LayoutConstraint constraint;
+  };
+  const Case cases[] = {
+      {"a column of fixed rows, each laid out as it is measured", false, {200, 200, 0, 1000}},
+      {"a column of fixed height whose middle row grows", true, {200, 200, 300, 300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Element shared = tree(true, c.growing);
+    const Element own = tree(false, c.growing);
+    LayoutCache shared_cache;
+    LayoutCache own_cache;
+    const LayoutNode a = layout_dispatch(shared, shared.style, test_theme(), shared_cache, c.constraint, 0.0f, 0.0f);
+    const LayoutNode b = layout_dispatch(own, own.style, test_theme(), own_cache, c.constraint, 0.0f, 0.0f);
+    layout_test::expect_same_tree(a, b);
+    ASSERT_EQ(a.children.size(), 3u);
+    EXPECT_EQ(a.children[1].height(), c.growing ? 300.0f - 32.0f : 16.0f);
+  }
+}
+
 }  // namespace laid_again_entry
