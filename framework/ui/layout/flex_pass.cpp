@@ -273,11 +273,13 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   const float main_maximum = horizontal ? W : H;
   const float free = growing ? max_extent(main_maximum - fixed_total - gaps, 0.0f) : 0.0f;
 
-  // Steps 6 and 7 for the children not laid out as they were measured.
-  for (std::size_t i = 0; i < count && !lay_out_as_measured; ++i) {
-    const LayoutConstraint constraint = final_constraint(i, total_flex, free);
-    nodes.emplace_back(
-        MadeInPlace{[&] { return layout_child_measured(request, *children[i], constraint, items[i].measured); }});
+  // Steps 6 and 7, once the free space is known, for a line with a child that grows.
+  if (!lay_out_as_measured) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const LayoutConstraint constraint = final_constraint(i, total_flex, free);
+      nodes.emplace_back(
+          MadeInPlace{[&] { return layout_child_measured(request, *children[i], constraint, items[i].measured); }});
+    }
   }
 
   // Steps 8 and 9: the container takes its content's size within its constraint.
