@@ -262,6 +262,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     fixed_total += item.measured_outer;
     if (!is_collapsed(node)) ++counted;
     if (lay_out_as_measured) {
+      // No child grows on this path, so the flex total and the free space are not read yet.
       const LayoutConstraint final = final_constraint(i, 0.0f, 0.0f);
       nodes.emplace_back(MadeInPlace{[&] { return layout_child_measured(request, child, final, item.measured); }});
     }
