@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ constexpr int kLeavesPerRow = 9;
 // build fault its memory in anew). As in the node-cache benchmark, freed memory is kept.
 [[maybe_unused]] const int kKeepFreedMemory = mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
-enum class Frame { Fresh, OneLeaf, Unchanged };
+// `KeptLeaf` changes the leaf in the tree the surface keeps, lent out and given back, as a caller
+// that keeps its tree between frames edits it in place; the others lay out a tree built anew.
+enum class Frame { Fresh, OneLeaf, Unchanged, KeptLeaf };
 
 // A column of rows of 9 boxes, each 20 wide (the changed one `leaf_width`) and 16 high: 1 + rows x 10
 // nodes. The leaf that changes sits in the middle row.
@@ -63,21 +66,37 @@ void run(benchmark::State& state, int rows, Frame frame) {
   std::uint32_t relaid = 0;
   double total = 0.0;
   for (auto _ : state) {
-    if (frame == Frame::OneLeaf) widened = !widened;
+    if (frame == Frame::OneLeaf || frame == Frame::KeptLeaf) widened = !widened;
     const float leaf_width = widened ? 40.0F : 20.0F;
-    Element root = flex_tree(rows, leaf_width);
+    std::optional<Element> root;
+    if (frame != Frame::KeptLeaf) root.emplace(flex_tree(rows, leaf_width));
     double ours = 0.0;
     {
       const Clock::time_point start = Clock::now();
-      if (frame == Frame::Fresh) {
+      if (frame == Frame::KeptLeaf) {
+        std::optional<Element> kept = lend_kept_root(surface);
+        if (!kept) {
+          state.SkipWithError("the surface kept no root to lend");
+          break;
+        }
+        kept->children[static_cast<std::size_t>(rows / 2)].children[4].style.set_width(leaf_width);
+        SurfaceLayout layout = build_surface_layout(surface, std::move(*kept), constraint, ++generation);
+        ours = seconds_since(start);
+        nodes = layout.stats->nodes;
+        relaid = layout.stats->relaid;
+        // The changed leaf's right-hand neighbour moves with its width.
+        const LayoutNode& next = layout.roots.front().children[static_cast<std::size_t>(rows / 2)].children[5];
+        if (next.x0 != 4 * 20.0F + leaf_width) state.SkipWithError("the lent tree's change was not laid out");
+        benchmark::DoNotOptimize(layout);
+      } else if (frame == Frame::Fresh) {
         SurfaceLayoutState fresh;
-        SurfaceLayout layout = build_surface_layout(fresh, std::move(root), constraint, 1);
+        SurfaceLayout layout = build_surface_layout(fresh, std::move(*root), constraint, 1);
         ours = seconds_since(start);
         nodes = layout.stats->nodes;
         relaid = layout.stats->relaid;
         benchmark::DoNotOptimize(layout);
       } else {
-        SurfaceLayout layout = build_surface_layout(surface, std::move(root), constraint, ++generation);
+        SurfaceLayout layout = build_surface_layout(surface, std::move(*root), constraint, ++generation);
         ours = seconds_since(start);
         nodes = layout.stats->nodes;
         relaid = layout.stats->relaid;
@@ -105,8 +124,8 @@ void run(benchmark::State& state, int rows, Frame frame) {
 
 void BM_FlexTree1k(benchmark::State& state) { run(state, 100, static_cast<Frame>(state.range(0))); }
 void BM_FlexTree10k(benchmark::State& state) { run(state, 1000, static_cast<Frame>(state.range(0))); }
-// 0 fresh, 1 one leaf's width changed, 2 unchanged.
-BENCHMARK(BM_FlexTree1k)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlexTree10k)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 0 fresh, 1 one leaf's width changed, 2 unchanged, 3 one leaf's width changed in the kept tree.
+BENCHMARK(BM_FlexTree1k)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlexTree10k)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -128,9 +128,10 @@ struct SurfaceLayoutState {
   std::vector<std::pair<ScopeNumbers, std::string>> laid_from;
 };
 
-// Hands the kept root out, for a caller whose next tree would be equal to it in value to give it
-// back as that tree, which spares building one and freeing the other; the build it is given to
-// keeps it again. Nothing when no root is kept or it is out already.
+// Hands the kept root out, for a caller whose next tree would be equal to it in value, or that
+// keeps its tree and changes it in place, to give it back as that tree: that spares building one
+// and freeing the other. The build it is given to values it again, lays out what changed as for a
+// tree newly made, and keeps it again. Nothing when no root is kept or it is out already.
 std::optional<Element> lend_kept_root(SurfaceLayoutState& state);
 
 struct SurfaceLayout {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,41 @@ TEST(KeptSubtrees, AChangeDeepInTheTreeVisitsOnlyItsPathAndLaysOutAsTheFullBuild
         EXPECT_EQ(after.taken_whole - before.taken_whole, row.taken_whole) << row.what;
       }
     }
+  }
+}
+
+// A caller that keeps its tree changes the root the surface lends it and gives it back, as a
+// retained tree is edited in place: the build lays it out as a fresh build of the changed tree,
+// with the stats of a build given that tree newly made, and a next build of the lent root left as
+// it was keeps everything.
+TEST(KeptSubtrees, ARootLentAndChangedLaysOutAsTheChangedTreeNewlyMade) {
+  for (const Case& row : cases()) {
+    SurfaceLayoutState lent;
+    SurfaceLayoutState given;
+    for (std::uint64_t generation = 1; generation <= 2; ++generation) {
+      build_surface_layout(lent, deep_tree(), kWindow, generation);
+      build_surface_layout(given, deep_tree(), kWindow, generation);
+    }
+    std::optional<Element> root = lend_kept_root(lent);
+    ASSERT_TRUE(root.has_value());
+    EXPECT_FALSE(lend_kept_root(lent).has_value()) << "lent twice";
+    row.apply(*root);
+    const SurfaceLayout by_lent = build_surface_layout(lent, std::move(*root), kWindow, 3);
+    Element changed = deep_tree();
+    row.apply(changed);
+    Element alone = changed.clone();
+    const SurfaceLayout by_given = build_surface_layout(given, std::move(changed), kWindow, 3);
+    SurfaceLayoutState fresh;
+    const SurfaceLayout by_fresh = build_surface_layout(fresh, std::move(alone), kWindow, 1);
+    EXPECT_EQ(seen(by_lent), seen(by_fresh)) << row.what;
+    EXPECT_EQ(*by_lent.stats, *by_given.stats) << row.what;
+
+    std::optional<Element> again = lend_kept_root(lent);
+    ASSERT_TRUE(again.has_value());
+    const SurfaceLayout kept_whole = build_surface_layout(lent, std::move(*again), kWindow, 4);
+    EXPECT_EQ(seen(kept_whole), seen(by_fresh)) << row.what;
+    EXPECT_EQ(kept_whole.stats->relaid, 0u) << row.what;
+    EXPECT_EQ(kept_whole.stats->reused, kept_whole.stats->nodes) << row.what;
   }
 }
 
