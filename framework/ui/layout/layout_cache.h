@@ -83,6 +83,17 @@ inline std::uint64_t pair(float low, float high) {
 }  // namespace layout_cache_words
 
 namespace layout_cache_words {
+// The hash a pass's tables index `address`'s entries by. A pass meets its elements, and their
+// styles, in about the order they were built, which is the order of their addresses, and a large
+// pass's tables are far larger than the nearest caches: a slot picked by the address keeps the
+// lookups of neighbouring elements in neighbouring slots, where a slot picked at random costs a
+// miss for each. The tag a slot keeps (the high half) stays the keyed hash's, as do the low three
+// bits, which spread the entries of one address over the eight slots of a cache line.
+inline std::uint64_t placed_by_address(std::uint64_t hash, const void* address) {
+  const std::uint64_t place = (of(address) >> 5) ^ (hash & 7);
+  return (hash & ~std::uint64_t{0xFFFF'FFFF}) | (place & 0xFFFF'FFFF);
+}
+
 // The words of a call: the element, style and theme identities, the direction flag and the
 // constraint's bits, two bounds to a word.
 inline void write_call(WordHash& hash, const void* element, const void* style, const void* theme, bool rtl,
@@ -100,7 +111,7 @@ inline std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, c
   using namespace layout_cache_words;
   WordHash hash({k0, k1});
   write_call(hash, key.element, key.style.value, key.theme.value, key.rtl, key.constraint);
-  return hash.finish();
+  return placed_by_address(hash.finish(), key.element);
 }
 
 struct LayoutCacheKeyHash {
@@ -112,7 +123,7 @@ struct LayoutCacheKeyHash {
     WordHash hash({k0, k1});
     layout_cache_words::write_call(hash, call.element, call.style.value, call.theme.get(), call.rtl,
                                    call.constraint);
-    return hash.finish();
+    return layout_cache_words::placed_by_address(hash.finish(), call.element);
   }
 };
 
@@ -269,7 +280,7 @@ struct LaidInputKeyHash {
     WordHash hash({k0, k1});
     write_call(hash, key.element, key.style, key.theme, key.rtl, key.inner);
     hash.write(pair(key.x, key.y));
-    return hash.finish();
+    return placed_by_address(hash.finish(), key.element);
   }
 };
 
@@ -298,7 +309,7 @@ struct StyleIdentityHash {
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const void* identity) const {
     WordHash hash({k0, k1});
     hash.write(layout_cache_words::of(identity));
-    return hash.finish();
+    return layout_cache_words::placed_by_address(hash.finish(), identity);
   }
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const StyleIdentityKey& key) const {
     return (*this)(k0, k1, key.style.identity());
@@ -366,7 +377,7 @@ struct ElementAddressHash {
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const Element* element) const {
     WordHash hash({k0, k1});
     hash.write(layout_cache_words::of(element));
-    return hash.finish();
+    return layout_cache_words::placed_by_address(hash.finish(), element);
   }
 };
 

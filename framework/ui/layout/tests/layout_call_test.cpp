@@ -194,4 +194,42 @@ TEST(LayoutCall, IsToldApartFromAnEntryWhoseHashItShares) {
   }
 }
 
+// The cache places a call's entry by its element's address: the many calls of one element, and
+// those of elements side by side in one list, crowd the same slots. Each is still found, as the
+// table grows past them, and each finds its own node.
+TEST(LayoutCall, FindsEachOfManyCallsOfOneElementAndOfItsNeighbours) {
+  std::vector<Element> row;
+  for (int i = 0; i < 200; ++i) row.push_back(Element::with_name("cell-" + std::to_string(i)));
+  Style style;
+  style.set_width(20.0f);
+  const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  const auto constraint_of = [](int n) { return LayoutConstraint{0.0f, 100.0f + static_cast<float>(n), 0.0f, 50.0f}; };
+  struct Stored {
+    const Element* element;
+    LayoutConstraint constraint;
+  };
+  std::vector<Stored> stored;
+  for (int n = 0; n < 500; ++n) stored.push_back({&row[7], constraint_of(n)});
+  for (const Element& element : row) {
+    for (int n = 0; n < 3; ++n) stored.push_back({&element, constraint_of(1000 + n)});
+  }
+
+  NodeCache cache;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const LayoutCall call{stored[i].element, style, theme, stored[i].constraint, false};
+    LayoutNode node;
+    node.x1 = static_cast<float>(i);
+    cache.insert_stored(call, cache.hash_of(call), std::move(node));
+  }
+  ASSERT_EQ(cache.size(), stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const LayoutCall call{stored[i].element, style, theme, stored[i].constraint, false};
+    const CachedNode* found = cache.find_stored(call, cache.hash_of(call));
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(found->node().x1, static_cast<float>(i));
+  }
+  const LayoutCall absent{&row[7], style, theme, constraint_of(999), false};
+  EXPECT_EQ(cache.find_stored(absent, cache.hash_of(absent)), nullptr);
+}
+
 }  // namespace layout_call
