@@ -87,10 +87,11 @@ namespace layout_cache_words {
 // styles, in about the order they were built, which is the order of their addresses, and a large
 // pass's tables are far larger than the nearest caches: a slot picked by the address keeps the
 // lookups of neighbouring elements in neighbouring slots, where a slot picked at random costs a
-// miss for each. The tag a slot keeps (the high half) stays the keyed hash's, as do the low three
-// bits, which spread the entries of one address over the eight slots of a cache line.
+// miss for each. The tag a slot keeps (the high half) stays the keyed hash's, as do the low five
+// bits, which spread the calls of one element over 32 slots (four cache lines): over fewer, the
+// calls of an element laid out under several constraints spill into its neighbours' slots.
 inline std::uint64_t placed_by_address(std::uint64_t hash, const void* address) {
-  const std::uint64_t place = (of(address) >> 5) ^ (hash & 7);
+  const std::uint64_t place = (of(address) >> 3) ^ (hash & 31);
   return (hash & ~std::uint64_t{0xFFFF'FFFF}) | (place & 0xFFFF'FFFF);
 }
 
