@@ -72,36 +72,27 @@ void run(benchmark::State& state, int rows, Frame frame) {
     if (frame != Frame::KeptLeaf) root.emplace(flex_tree(rows, leaf_width));
     double ours = 0.0;
     {
+      // Made inside the timed part and gone after it, as the frame's own results are.
+      std::optional<SurfaceLayoutState> fresh;
       const Clock::time_point start = Clock::now();
       if (frame == Frame::KeptLeaf) {
-        std::optional<Element> kept = lend_kept_root(surface);
-        if (!kept) {
+        root = lend_kept_root(surface);
+        if (!root) {
           state.SkipWithError("the surface kept no root to lend");
           break;
         }
-        kept->children[static_cast<std::size_t>(rows / 2)].children[4].style.set_width(leaf_width);
-        SurfaceLayout layout = build_surface_layout(surface, std::move(*kept), constraint, ++generation);
-        ours = seconds_since(start);
-        nodes = layout.stats->nodes;
-        relaid = layout.stats->relaid;
-        // The changed leaf's right-hand neighbour moves with its width.
-        const LayoutNode& next = layout.roots.front().children[static_cast<std::size_t>(rows / 2)].children[5];
-        if (next.x0 != 4 * 20.0F + leaf_width) state.SkipWithError("the lent tree's change was not laid out");
-        benchmark::DoNotOptimize(layout);
-      } else if (frame == Frame::Fresh) {
-        SurfaceLayoutState fresh;
-        SurfaceLayout layout = build_surface_layout(fresh, std::move(*root), constraint, 1);
-        ours = seconds_since(start);
-        nodes = layout.stats->nodes;
-        relaid = layout.stats->relaid;
-        benchmark::DoNotOptimize(layout);
-      } else {
-        SurfaceLayout layout = build_surface_layout(surface, std::move(*root), constraint, ++generation);
-        ours = seconds_since(start);
-        nodes = layout.stats->nodes;
-        relaid = layout.stats->relaid;
-        benchmark::DoNotOptimize(layout);
+        root->children[static_cast<std::size_t>(rows / 2)].children[4].style.set_width(leaf_width);
       }
+      SurfaceLayout layout = frame == Frame::Fresh
+                                 ? build_surface_layout(fresh.emplace(), std::move(*root), constraint, 1)
+                                 : build_surface_layout(surface, std::move(*root), constraint, ++generation);
+      ours = seconds_since(start);
+      nodes = layout.stats->nodes;
+      relaid = layout.stats->relaid;
+      // The changed leaf's right-hand neighbour moves with its width.
+      const LayoutNode& next = layout.roots.front().children[static_cast<std::size_t>(rows / 2)].children[5];
+      if (next.x0 != 4 * 20.0F + leaf_width) state.SkipWithError("the changed leaf was not laid out");
+      benchmark::DoNotOptimize(layout);
     }
     // Each build lays out a tree made just before it, as a frame lays out the tree it just built:
     // a copy made for the reference in between would leave ours the older of the two.
