@@ -16,7 +16,7 @@ namespace vesk_app {
 // entered unreachable code: property ids and variants come from one schema".
 template <vesk_ui::PropertyId Id>
 void write_property_in_place(vesk_ui::Style& style, vesk_ui::PayloadOf<Id> start, vesk_ui::PayloadOf<Id> value) {
-  std::vector<vesk_ui::EntryRef>& entries = vesk_ui::Style::make_mut(style);
+  vesk_ui::EntryList& entries = vesk_ui::Style::make_mut(style);
   const vesk_ui::Style::Found found = vesk_ui::Style::find(entries, Id);
   if (!found.found) {
     vesk_ui::Style::insert_at(entries, found.index, vesk_ui::StyleProperty::make<Id>(std::move(start)));

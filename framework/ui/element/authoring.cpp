@@ -17,7 +17,7 @@ bool has_repeated_key(const AttributeList& list) {
 
 // Puts the shared entry into `style` under its id, replacing or inserting in id order.
 void share_entry(Style& style, const EntryRef& entry) {
-  std::vector<EntryRef>& entries = Style::make_mut(style);
+  EntryList& entries = Style::make_mut(style);
   const Style::Found found = Style::find(entries, entry->id());
   if (found.found) {
     entries[found.index] = entry;

@@ -26,7 +26,7 @@ void copy_when_changed(Style& node, const Style& element) {
     put_entry<Id>(node, value);
     return;
   }
-  std::vector<EntryRef>& entries = Style::make_mut(node);
+  EntryList& entries = Style::make_mut(node);
   const Style::Found found = Style::find(entries, Id);
   if (found.found) Style::remove_at(entries, found.index);
 }

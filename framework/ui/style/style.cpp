@@ -113,7 +113,7 @@ Style Style::icon_preset() {
   return preset;
 }
 
-void Style::insert_at(std::vector<EntryRef>& entries, std::size_t index, StyleProperty value) {
+void Style::insert_at(EntryList& entries, std::size_t index, StyleProperty value) {
   if (index > entries.size()) style_detail::index_out_of_range(index, entries.size());
   entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index), EntryRef::make(std::move(value)));
 }
@@ -125,13 +125,13 @@ void Style::replace_at(std::span<EntryRef> entries, std::size_t index, StyleProp
   std::swap(entries[index], fresh);
 }
 
-void Style::remove_at(std::vector<EntryRef>& entries, std::size_t index) {
+void Style::remove_at(EntryList& entries, std::size_t index) {
   if (index >= entries.size()) style_detail::index_out_of_range(index, entries.size());
   EntryRef taken = std::move(entries[index]);
   entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-std::vector<EntryRef>& Style::make_mut(Style& style) {
+EntryList& Style::make_mut(Style& style) {
   if (style.list_->count.load(std::memory_order_acquire) == 1) return style.list_->entries;
   std::vector<EntryRef> copy;
   copy.reserve(style.list_->entries.size());
@@ -161,7 +161,7 @@ void Style::store(PayloadOf<Id> value, bool remove) {
     if (found.found) remove_at(make_mut(*this), found.index);
     return;
   }
-  std::vector<EntryRef>& list = make_mut(*this);
+  EntryList& list = make_mut(*this);
   StyleProperty property = StyleProperty::make<Id>(std::move(value));
   if (found.found) {
     replace_at(list, found.index, std::move(property));
@@ -172,7 +172,7 @@ void Style::store(PayloadOf<Id> value, bool remove) {
 
 template <PropertyId Id, class Start>
 PayloadOf<Id>& Style::get_or_insert(Start start) {
-  std::vector<EntryRef>& list = make_mut(*this);
+  EntryList& list = make_mut(*this);
   const Found found = find(list, Id);
   if (!found.found) insert_at(list, found.index, StyleProperty::make<Id>(start()));
   if (entry_mut(list, found.index) == nullptr) {

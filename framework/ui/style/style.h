@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "framework/text/font_request.h"
+#include "framework/ui/style/inline_list.h"
 #include "framework/ui/style/style_schema.h"
 
 namespace vesk_ui {
@@ -116,6 +117,9 @@ class EntryRef {
   PropertyId id_;
 };
 
+// The entry references of one style list, in id order: the first two held in the list itself.
+using EntryList = InlineList<EntryRef, 2>;
+
 class Style {
  public:
   struct Found {
@@ -176,11 +180,11 @@ class Style {
     return found.found ? &*entries[found.index] : nullptr;
   }
   // Bad indices stop the program.
-  static void insert_at(std::vector<EntryRef>& entries, std::size_t index, StyleProperty value);
+  static void insert_at(EntryList& entries, std::size_t index, StyleProperty value);
   static void replace_at(std::span<EntryRef> entries, std::size_t index, StyleProperty value);
-  static void remove_at(std::vector<EntryRef>& entries, std::size_t index);
+  static void remove_at(EntryList& entries, std::size_t index);
   // The list of `style`, held by it alone: copied (references only) when shared.
-  static std::vector<EntryRef>& make_mut(Style& style);
+  static EntryList& make_mut(Style& style);
   // The entry at `index` for writing when `entries` holds its only reference, else nullptr.
   static StyleProperty* entry_mut(std::span<EntryRef> entries, std::size_t index);
   // The last step of a get-or-insert: the entry at `index`, which must be held alone and be of
@@ -346,7 +350,7 @@ struct Style::List {
   constexpr explicit List(Uncounted) : count(kUncounted) {}
   explicit List(std::vector<EntryRef> e) : entries(std::move(e)) {}
   std::atomic<std::uint32_t> count{1};
-  std::vector<EntryRef> entries;
+  EntryList entries;
 };
 
 inline constinit Style::List Style::moved_from_{Style::List::Uncounted{}};
@@ -380,7 +384,7 @@ inline Style::~Style() {
 // rule): a new entry, the list copied first when shared.
 template <PropertyId Id>
 void put_entry(Style& style, PayloadOf<Id> value) {
-  std::vector<EntryRef>& entries = Style::make_mut(style);
+  EntryList& entries = Style::make_mut(style);
   const Style::Found found = Style::find(entries, Id);
   StyleProperty property = StyleProperty::make<Id>(std::move(value));
   if (found.found) {

@@ -284,7 +284,7 @@ TEST(StyleList, CopiesMadeAndReleasedOnOtherThreadsLeaveOneHolder) {
   // Every other holder is gone, so the write happens in place.
   const std::span<const EntryRef> before = style.entries();
   EXPECT_EQ(before[0].use_count(), 1u);
-  std::vector<EntryRef>& list = Style::make_mut(style);
+  EntryList& list = Style::make_mut(style);
   EXPECT_EQ(list.data(), before.data());
   EXPECT_NE(Style::entry_mut(list, 0), nullptr);
 }
@@ -363,7 +363,7 @@ TEST_F(StyleListDeathTest, MisuseStops) {
       {
         Style style = Style::new_style_arc({});
         style.set_gap(1.0f);
-        std::vector<EntryRef>& list = Style::make_mut(style);
+        EntryList& list = Style::make_mut(style);
         const EntryRef second_holder = list[0];
         Style::entry_for_write(list, 0, 10);
       },
