@@ -14,6 +14,9 @@ namespace vesk_ui {
 
 template <class T, std::size_t kInline>
 class InlineList {
+  static_assert(kInline > 0, "a list that grows by doubling starts with room for one value");
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "the buffer is taken with the plain operator new");
+
  public:
   using value_type = T;
   using iterator = T*;
@@ -30,7 +33,7 @@ class InlineList {
   InlineList& operator=(const InlineList&) = delete;
   ~InlineList() {
     clear();
-    if (!is_inline()) ::operator delete(static_cast<void*>(data_), std::align_val_t(alignof(T)));
+    if (!is_inline()) ::operator delete(static_cast<void*>(data_));
   }
 
   std::size_t size() const { return size_; }
@@ -48,12 +51,12 @@ class InlineList {
 
   void reserve(std::size_t wanted) {
     if (wanted <= capacity_) return;
-    T* grown = static_cast<T*>(::operator new(wanted * sizeof(T), std::align_val_t(alignof(T))));
+    T* grown = static_cast<T*>(::operator new(wanted * sizeof(T)));
     for (std::size_t i = 0; i < size_; ++i) {
       std::construct_at(grown + i, std::move(data_[i]));
       std::destroy_at(data_ + i);
     }
-    if (!is_inline()) ::operator delete(static_cast<void*>(data_), std::align_val_t(alignof(T)));
+    if (!is_inline()) ::operator delete(static_cast<void*>(data_));
     data_ = grown;
     capacity_ = static_cast<std::uint32_t>(wanted);
   }
