@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,11 @@ class InlineList {
     reserve(values.size());
     for (T& value : values) std::construct_at(data_ + size_++, std::move(value));
     values.clear();
+  }
+  // Copies of `values`, in order.
+  explicit InlineList(std::span<const T> values) {
+    reserve(values.size());
+    for (const T& value : values) std::construct_at(data_ + size_++, value);
   }
   InlineList(const InlineList&) = delete;
   InlineList& operator=(const InlineList&) = delete;

@@ -133,10 +133,7 @@ void Style::remove_at(EntryList& entries, std::size_t index) {
 
 EntryList& Style::make_mut(Style& style) {
   if (style.list_->count.load(std::memory_order_acquire) == 1) return style.list_->entries;
-  std::vector<EntryRef> copy;
-  copy.reserve(style.list_->entries.size());
-  for (const EntryRef& entry : style.list_->entries) copy.push_back(entry);
-  style = new_style_arc(std::move(copy));
+  style = Style(new List(List::CopyOf{}, style.list_->entries));
   return style.list_->entries;
 }
 

@@ -349,6 +349,9 @@ struct Style::List {
   struct Uncounted {};
   constexpr explicit List(Uncounted) : count(kUncounted) {}
   explicit List(std::vector<EntryRef> e) : entries(std::move(e)) {}
+  // A list holding new references to the entries of `shared`.
+  struct CopyOf {};
+  List(CopyOf, const EntryList& shared) : entries(std::span<const EntryRef>(shared.data(), shared.size())) {}
   std::atomic<std::uint32_t> count{1};
   EntryList entries;
 };
