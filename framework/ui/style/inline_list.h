@@ -19,16 +19,11 @@ class InlineList {
   static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "the buffer is taken with the plain operator new");
 
  public:
-  using value_type = T;
-  using iterator = T*;
-  using const_iterator = const T*;
-
   // Constant: the empty list no handle counts is made at compile time.
   constexpr InlineList() noexcept {}
   explicit InlineList(std::vector<T>&& values) {
     reserve(values.size());
     for (T& value : values) std::construct_at(data_ + size_++, std::move(value));
-    values.clear();
   }
   // Copies of `values`, in order.
   explicit InlineList(std::span<const T> values) {
@@ -44,7 +39,6 @@ class InlineList {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  std::size_t capacity() const { return capacity_; }
   T* data() { return data_; }
   const T* data() const { return data_; }
   T* begin() { return data_; }
@@ -53,7 +47,6 @@ class InlineList {
   const T* end() const { return data_ + size_; }
   T& operator[](std::size_t index) { return data_[index]; }
   const T& operator[](std::size_t index) const { return data_[index]; }
-  T& back() { return data_[size_ - 1]; }
 
   void reserve(std::size_t wanted) {
     if (wanted <= capacity_) return;

@@ -72,9 +72,10 @@ TEST(InlineList, TakesAVectorsValuesAndHoldsTwoWithoutABufferOfItsOwn) {
   EXPECT_EQ(contents(list), (std::vector<int>{1, 2}));
   EXPECT_GE(static_cast<const void*>(list.data()), static_cast<const void*>(&list));
   EXPECT_LT(static_cast<const void*>(list.data()), static_cast<const void*>(&list + 1));
+  const int live = Held::live;
   list.reserve(5);
-  EXPECT_EQ(contents(list), (std::vector<int>{1, 2}));
-  EXPECT_GE(list.capacity(), 5u);
+  EXPECT_EQ(contents(list), (std::vector<int>{1, 2})) << "the values survive their move to a buffer";
+  EXPECT_EQ(Held::live, live) << "each value moved is destroyed where it was, once";
 }
 
 // A style list written past its inline room and back keeps every entry and its counts.
