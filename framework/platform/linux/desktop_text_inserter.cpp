@@ -11,7 +11,7 @@ std::unique_ptr<PortTextInserter> make_desktop_text_inserter(std::shared_ptr<X11
   DesktopProbeOptions probe;
   probe.session = options.session;
   probe.bus_address = options.bus_address;
-  auto accessibility = std::make_shared<AtspiAccessibility>(desktop, std::move(probe));
+  auto accessibility = std::make_shared<AtspiAccessibility>(desktop, std::move(probe), options.accessibility_request_timeout);
   InserterPorts ports{accessibility, desktop, desktop, clipboard, watch_paste_requests(*clipboard),
                       std::make_shared<ThreadSleeper>()};
   return std::make_unique<PortTextInserter>(std::move(options.config), std::move(ports));

@@ -2,6 +2,7 @@
 // The text inserter of a Linux desktop: AT-SPI for the focused element, X11 for the window in
 // front and the keyboard, and the X11 clipboard, whose request hook it takes over so that a paste
 // is put back only once the target's own process has read it.
+#include <chrono>
 #include <memory>
 
 #include "framework/platform/insertion_config.h"
@@ -15,6 +16,9 @@ struct DesktopInserterOptions {
   InsertionConfig config{};
   DesktopSession session = DesktopSession::of_process();
   std::optional<std::string> bus_address{};  // the session bus to ask for AT-SPI; none: the environment's
+  // How long one AT-SPI request waits for the application in front before the inserter treats
+  // the answer as unknown (a test on a loaded machine gives a slow but live application longer).
+  std::chrono::milliseconds accessibility_request_timeout = std::chrono::milliseconds(250);
 };
 
 std::unique_ptr<PortTextInserter> make_desktop_text_inserter(std::shared_ptr<X11Clipboard> clipboard,

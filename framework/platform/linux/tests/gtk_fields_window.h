@@ -155,14 +155,16 @@ class GtkFieldsTest : public testing::Test {
     return session;
   }
 
-  // The accessibility port on this session's bus, `workspace` saying which application is in
-  // front. The window's toolkit may take longer than the program's quarter second to answer on a
-  // machine whose every core is busy; a late answer is still an answer.
+  // The window's toolkit may take longer than the program's quarter second to answer an
+  // accessibility request on a machine whose every core is busy; a late answer is still an answer.
+  static constexpr std::chrono::milliseconds kLoadedRequestTimeout = std::chrono::seconds(10);
+
+  // The accessibility port on this session's bus, `workspace` saying which application is in front.
   std::shared_ptr<AtspiAccessibility> accessibility_of(std::shared_ptr<WorkspacePort> workspace) const {
     DesktopProbeOptions probe;
     probe.session = desktop_session();
     probe.bus_address = bus_address();
-    return std::make_shared<AtspiAccessibility>(std::move(workspace), probe, std::chrono::seconds(10));
+    return std::make_shared<AtspiAccessibility>(std::move(workspace), probe, kLoadedRequestTimeout);
   }
 
   // "ready" is the toolkit's own word; on a loaded machine the accessibility bus may tell of the

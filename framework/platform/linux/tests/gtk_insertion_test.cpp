@@ -29,6 +29,7 @@ TEST_F(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
   DesktopInserterOptions options;
   options.session.x11_display = display;
   options.bus_address = bus_address();
+  options.accessibility_request_timeout = kLoadedRequestTimeout;
   auto inserter_with = [&](std::vector<InsertionStrategy> strategies) {
     DesktopInserterOptions o = options;
     o.config.insert_strategies = std::move(strategies);
