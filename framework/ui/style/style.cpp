@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "framework/base/fatal.h"
 #include "framework/ui/style/same_bits.h"
+#include "framework/ui/style/shared_writes.h"
 #include "framework/ui/style/write_rule.h"
 
 namespace vesk_ui {
@@ -158,6 +160,22 @@ void Style::store(PayloadOf<Id> value, bool remove) {
     if (found.found) remove_at(make_mut(*this), found.index);
     return;
   }
+  // A shared list is copied for the write anyway: a small copy is the one an element built alike
+  // made before, if the thread still has it (see shared_writes.h).
+  std::optional<Style> shared_from;
+  std::uint64_t bits = 0;
+  if (const auto plain = style_detail::shared_write_bits(value);
+      plain && list_->count.load(std::memory_order_acquire) != 1 &&
+      list_->entries.size() + (found.found ? 0 : 1) <= style_detail::kSharedWriteEntries &&
+      std::all_of(list_->entries.begin(), list_->entries.end(),
+                  [](const EntryRef& entry) { return style_detail::plain_property(entry.id()); })) {
+    bits = *plain;
+    if (const Style* made = style_detail::recorded_write(*this, Id, bits)) {
+      *this = *made;
+      return;
+    }
+    shared_from = *this;
+  }
   EntryList& list = make_mut(*this);
   StyleProperty property = StyleProperty::make<Id>(std::move(value));
   if (found.found) {
@@ -165,6 +183,7 @@ void Style::store(PayloadOf<Id> value, bool remove) {
   } else {
     insert_at(list, found.index, std::move(property));
   }
+  if (shared_from) style_detail::record_write(*shared_from, Id, bits, *this);
 }
 
 template <PropertyId Id, class Start>

@@ -22,8 +22,9 @@ TEST(LayoutCall, FindsExactlyTheEntriesOfTheKeyItMakes) {
   const Element other_element = Element::with_name("b");
   Style style;
   style.set_width(20.0f);
-  Style other_style;
-  other_style.set_width(20.0f);  // equal values, another list: styles compare by identity
+  // Equal values, another list (writes alike would share one): styles compare by identity.
+  Style other_style = style;
+  Style::make_mut(other_style);
   const ThemeHandle theme = std::make_shared<const theme::Theme>();
   const ThemeHandle other_theme = std::make_shared<const theme::Theme>();
   const LayoutConstraint constraint{0.0f, 200.0f, 16.0f, 300.0f};
@@ -147,8 +148,8 @@ TEST(LayoutCall, IsToldApartFromAnEntryWhoseHashItShares) {
   const Element other_element = Element::with_name("b");
   Style style;
   style.set_width(20.0f);
-  Style other_style;
-  other_style.set_width(20.0f);
+  Style other_style = style;
+  Style::make_mut(other_style);
   const ThemeHandle theme = std::make_shared<const theme::Theme>();
   const ThemeHandle other_theme = std::make_shared<const theme::Theme>();
   const LayoutConstraint constraint{0.0f, 200.0f, 16.0f, 300.0f};

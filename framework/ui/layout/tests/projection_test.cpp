@@ -118,13 +118,18 @@ TEST_F(Projection, TheCacheReplacesItsEntriesRoundRobinPast32Styles) {
   }
   EXPECT_EQ(style_cache_view().entries, 32u);
   EXPECT_EQ(style_cache_view().cursor, 1u);
-  // The first style was replaced: an equal one built again is no longer found.
+  // The first style was replaced: an equal one built again is no longer found, and takes the
+  // next place in turn.
   Element again(ElementKind{ElementKind::Box{}});
   again.style.set_width(0.0f);
+  Style::make_mut(again.style);
   EXPECT_FALSE(project(std::move(again)).style.shares_list_with(kept[0]));
+  EXPECT_EQ(style_cache_view().cursor, 2u);
   Element last(ElementKind{ElementKind::Box{}});
   last.style.set_width(32.0f);
+  Style::make_mut(last.style);
   EXPECT_TRUE(project(std::move(last)).style.shares_list_with(kept[32]));
+  EXPECT_EQ(style_cache_view().cursor, 2u);
 }
 
 TEST_F(Projection, AFailingChildStopsItsLaterSiblings) {
