@@ -22,9 +22,7 @@
 namespace vesk_app {
 namespace {
 
-constexpr std::string_view kKeyPrefix = "@key:";
-
-bool keyed(const vesk_ui::Element& element) { return element.name_text().starts_with(kKeyPrefix); }
+bool keyed(const vesk_ui::Element& element) { return element.name_text().starts_with(vesk_ui::kElementKeyPrefix); }
 
 bool all_keyed(const std::vector<vesk_ui::Element>& children) { return std::all_of(children.begin(), children.end(), keyed); }
 

@@ -37,6 +37,10 @@ SharedText make_shared_text(std::string text);
 // Inline: every walk over a tree reads each element's name through it.
 inline std::string_view text_of(const SharedText& text) { return text ? std::string_view(*text) : std::string_view(); }
 
+// The prefix of a name that keys an element among its siblings: a keyed child is told apart from
+// its siblings by the rest of its name rather than by its place.
+inline constexpr std::string_view kElementKeyPrefix = "@key:";
+
 // A class name that is part of the element's class list while its Signal reads true.
 struct ClassBinding {
   std::string class_name;
@@ -165,6 +169,7 @@ struct KeptStyleHashes {
   SharedText name;
   std::uint64_t name_value = 0;
   bool name_known = false;
+  bool name_keyed = false;  // the name starts with `kElementKeyPrefix`
   bool anchored = false;  // `Style::is_anchored`: the walks over every element read it here
   // What the walks before a layout pass read of the style itself, taken with the hashes: read here,
   // the style's entries are first fetched by the pass, which reads them all, instead of by each walk.

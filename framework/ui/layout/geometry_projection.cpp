@@ -12,17 +12,18 @@
 namespace vesk_ui {
 namespace {
 
-constexpr std::string_view kKeyPrefix = "@key:";
 
 // Written straight into `path`: a pending node's path is made in its place rather than made apart
 // and moved in.
 void write_child_path(std::string& path, std::string_view parent_path, const Element& element, std::size_t index,
                       bool flattened) {
-  const std::string_view name = element.name_text();
-  const bool keyed = name.size() >= kKeyPrefix.size() && name.starts_with(kKeyPrefix);
+  // Whether the name keys the element is kept with its hashes: a child placed by its index has its
+  // name left unread, and the walk over a kept tree's children touches only the children.
+  const bool keyed = kept_name_is_current(element) ? element.kept_style.name_keyed
+                                                   : element.name_text().starts_with(kElementKeyPrefix);
   char digits[24];
   const std::string_view own =
-      keyed ? name.substr(kKeyPrefix.size())
+      keyed ? element.name_text().substr(kElementKeyPrefix.size())
             : std::string_view(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
   // Sized exactly and written in one go: most paths fit in the string itself, which a larger size
   // would not allow, and each append would check the room again.

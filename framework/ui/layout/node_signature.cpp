@@ -570,6 +570,7 @@ const KeptStyleHashes& kept_style_hashes(const Element& element) {
     name.text(element.name_text());
     kept.name = element.name;
     kept.name_value = name.finish();
+    kept.name_keyed = element.name_text().starts_with(kElementKeyPrefix);
     kept.name_known = true;
   }
   if (kept_style_list_is_current(element)) return kept;
