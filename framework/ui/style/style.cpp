@@ -160,13 +160,13 @@ void Style::store(PayloadOf<Id> value, bool remove) {
     if (found.found) remove_at(make_mut(*this), found.index);
     return;
   }
-  // A shared list is copied for the write anyway: a small copy is the one an element built alike
-  // made before, if the thread still has it (see shared_writes.h).
+  // A shared list is copied for the write anyway: a small copy that adds a property is the one an
+  // element built alike made before, if the thread still has it (see shared_writes.h).
   std::optional<Style> shared_from;
   std::uint64_t bits = 0;
   if (const auto plain = style_detail::shared_write_bits(value);
-      plain && list_->count.load(std::memory_order_acquire) != 1 &&
-      list_->entries.size() + (found.found ? 0 : 1) <= style_detail::kSharedWriteEntries &&
+      plain && !found.found && list_->count.load(std::memory_order_acquire) != 1 &&
+      list_->entries.size() < style_detail::kSharedWriteEntries &&
       std::all_of(list_->entries.begin(), list_->entries.end(),
                   [](const EntryRef& entry) { return style_detail::plain_property(entry.id()); })) {
     bits = *plain;

@@ -57,7 +57,7 @@ TEST(SharedWrites, AWriteToASharedStyleLeavesTheOthersAsTheyWere) {
   EXPECT_EQ(next.size(), 2u);
 }
 
-TEST(SharedWrites, AListHeldAloneIsWrittenInPlaceAndLargerListsAreNotRecorded) {
+TEST(SharedWrites, OnlySmallListsGainingAPropertyAreRecorded) {
   Style style = cell(20.0F);
   style.set_height(10.0F);  // three entries: the list is copied once, and now held alone
   const void* own = style.identity();
@@ -68,6 +68,14 @@ TEST(SharedWrites, AListHeldAloneIsWrittenInPlaceAndLargerListsAreNotRecorded) {
   Style alike = cell(20.0F);
   alike.set_height(10.0F);
   EXPECT_FALSE(alike.shares_list_with(style));
+
+  // A write that replaces a value copies a shared list as before, and records nothing.
+  Style widened = cell(20.0F);
+  widened.set_width(40.0F);
+  Style widened_too = cell(20.0F);
+  widened_too.set_width(40.0F);
+  EXPECT_FALSE(widened_too.shares_list_with(widened));
+  EXPECT_EQ(widened.use_count(), 1u);
 }
 
 TEST(SharedWrites, AListHoldingMoreThanValuesIsNeitherSharedNorKept) {
