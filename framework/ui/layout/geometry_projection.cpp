@@ -12,7 +12,6 @@
 namespace vesk_ui {
 namespace {
 
-
 // Written straight into `path`: a pending node's path is made in its place rather than made apart
 // and moved in.
 void write_child_path(std::string& path, std::string_view parent_path, const Element& element, std::size_t index,

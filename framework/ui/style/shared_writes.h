@@ -4,13 +4,14 @@
 //
 // A write to a list that others also hold copies the list anyway; when the write adds a property,
 // the copy is small and the value a plain one (a number, a flag, an optional number), the copy is
-// recorded under the list it was made from, the property and the value's bits. A write that
-// replaces a value, as an update or an animation does, is not recorded: going back and forth
-// between values would otherwise record a new list each time. The next element that makes the same write to
-// the same list takes the recorded result instead of making its own. Both lists are held by the
-// record, so neither is ever written in place while it is there (a list is written in place only
-// when one handle holds it), nor freed and its address reused: an address that matches is the
-// same list, with the same entries.
+// recorded under the list it was made from, the property and the value's bits. The next element
+// that makes the same write to the same list takes the recorded result instead of making its own.
+// Both lists are held by the record, so neither is ever written in place while it is there (a
+// list is written in place only when one handle holds it), nor freed and its address reused: an
+// address that matches is the same list, with the same entries.
+//
+// A write that replaces a value, as an update or an animation does, is not recorded: going back
+// and forth between two values would otherwise record a new list each time.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
