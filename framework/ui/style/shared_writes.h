@@ -40,19 +40,16 @@ inline constexpr bool kPlainWrite = std::is_same_v<T, float> || std::is_same_v<T
 // from 0.0, every NaN its own): absent for the kinds that are not recorded.
 template <class T>
 std::optional<std::uint64_t> shared_write_bits(const T& value) {
-  if constexpr (std::is_same_v<T, float>) {
+  if constexpr (!kPlainWrite<T>) {
+    return std::nullopt;
+  } else if constexpr (std::is_same_v<T, float>) {
     return std::bit_cast<std::uint32_t>(value);
   } else if constexpr (std::is_same_v<T, OptionalFloat>) {
     return value ? (std::uint64_t{1} << 32) | std::bit_cast<std::uint32_t>(*value) : 0;
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return value ? 1 : 0;
-  } else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
-  } else if constexpr (std::is_enum_v<T> && sizeof(T) <= 4) {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::underlying_type_t<T>>(value)));
+  } else if constexpr (std::is_enum_v<T>) {
+    return shared_write_bits(static_cast<std::underlying_type_t<T>>(value));
   } else {
-    static_assert(!kPlainWrite<T>);
-    return std::nullopt;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
   }
 }
 
