@@ -142,25 +142,28 @@ inline XImage* read_window_pixels(Display* display, Window window, int x, int y,
 }
 
 // The window's pixels scaled up by `scale` (tesseract reads small UI text far better at twice its
-// size); none when the window could not be read.
-// A read that fails because the window changed size or mapping since its size was taken is made
-// again at the new size: the program resizes its window when a page asks for it (the welcome is
-// smaller than the settings), and a caller waiting for a picture should get the one after the
-// change. A read that fails with the window as it was is not retried.
+// size); none when the window could not be read. A read that fails because the window changed size,
+// place or mapping since its size was taken is made again at the new size: the program resizes its
+// window when a page asks for it (the welcome is smaller than the settings), and a caller waiting
+// for a picture should get the one after the change. A read that fails with the window as it was
+// is not made again.
 inline std::optional<WindowImage> take_window_image(Display* display, Window window, int scale = 2) {
   constexpr int kReadsAcrossChanges = 8;
   XWindowAttributes attributes{};
-  XImage* image = nullptr;
-  for (int read = 0; read < kReadsAcrossChanges && image == nullptr; ++read) {
-    if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
-    image = read_window_pixels(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                               static_cast<unsigned>(attributes.height));
-    if (image != nullptr) break;
-    XWindowAttributes after{};
-    if (XGetWindowAttributes(display, window, &after) == 0) return std::nullopt;
-    const bool changed = after.width != attributes.width || after.height != attributes.height || after.x != attributes.x ||
-                         after.y != attributes.y || after.map_state != attributes.map_state;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
+  const auto read = [&] {
+    return read_window_pixels(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height));
+  };
+  XImage* image = read();
+  for (int reads = 1; image == nullptr && reads < kReadsAcrossChanges; ++reads) {
+    XWindowAttributes now{};
+    if (XGetWindowAttributes(display, window, &now) == 0) return std::nullopt;
+    const bool changed = now.width != attributes.width || now.height != attributes.height || now.x != attributes.x ||
+                         now.y != attributes.y || now.map_state != attributes.map_state;
     if (!changed) return std::nullopt;
+    attributes = now;
+    image = read();
   }
   if (image == nullptr) return std::nullopt;
   const int width = attributes.width * scale;
