@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/ui/element/element.h"
+#include "framework/ui/element/name_table.h"
 #include "framework/ui/style/same_bits.h"
 #include "framework/ui/style/text_input_identity.h"
 
@@ -19,7 +20,7 @@ constexpr std::uint32_t kTextMaxLines = 32;
 
 Element Element::new_element(ElementKind kind, std::string name) {
   Element element(std::move(kind));
-  element.name = make_shared_text(std::move(name));
+  element.name = element_name_owned(std::move(name));
   element.style = Style::shared_empty();
   return element;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "framework/ui/element/name_table.h"
 #include "framework/ui/element/view_template.h"
 #include "framework/ui/style/write_rule.h"
 
@@ -35,11 +36,15 @@ Element Element::default_element() {
 
 Element Element::with_name(std::string name) {
   Element element = default_element();
-  element.name = make_shared_text(std::move(name));
+  element.name = element_name_owned(std::move(name));
   return element;
 }
 
-Element Element::with_name_str(std::string_view name) { return with_name(std::string(name)); }
+Element Element::with_name_str(std::string_view name) {
+  Element element = default_element();
+  element.name = element_name(name);
+  return element;
+}
 
 Element Element::push_motion_entry(Element element, const TransitionSpec& transition) {
   ElementMotionBox& motion = element.style.prop_90_record_mut();
@@ -62,12 +67,12 @@ Element row_with_children(std::vector<Element> children) {
 }
 
 Element Element::set_name(Element element, std::string_view name) {
-  element.name = make_shared_text(std::string(name));
+  element.name = element_name(name);
   return element;
 }
 
 Element Element::set_name_owned(Element element, std::string name) {
-  element.name = make_shared_text(std::move(name));
+  element.name = element_name_owned(std::move(name));
   return element;
 }
 

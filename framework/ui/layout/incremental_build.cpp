@@ -683,6 +683,13 @@ std::vector<SubtreeEntry>& spare_entries() {
   return spare;
 }
 
+// The same for the list of released elements, which a walk grows element by element: each growth
+// past a small size is a large request, and glibc first merges every small block freed so far.
+std::vector<ReleasedChildren>& spare_released() {
+  thread_local std::vector<ReleasedChildren> spare;
+  return spare;
+}
+
 // Which shape the build's descriptors have: the last build's, kept with its descriptors or found
 // again by a build of them, or one to compare with it.
 enum class BuildShape : std::uint8_t { Kept, Same, Compared };
@@ -803,7 +810,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   // parts it will not read are freed while the walk has them in the cache. A lent root is the given
   // tree itself, kept whole again.
   const bool matched = state.kept_root && !state.kept_root->lent && !state.kept_root->entries.empty();
-  std::vector<ReleasedChildren> released;
+  std::vector<ReleasedChildren> released = std::move(spare_released());
   const std::optional<std::uint64_t> value =
       matched ? element_subtree_entries_releasing(root, state.kept_root->entries, entries, released)
               : element_subtree_entries(root, entries);
@@ -812,6 +819,8 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   if (!value && !released.empty()) {
     restore_released_children(released, state.kept_root->root, state.kept_root->entries);
   }
+  released.clear();
+  spare_released() = std::move(released);
   if (std::uint32_t nodes = 0; keeps_last_build(state, value, constraint, nodes)) {
     LayoutPassStats stats;
     stats.generation = generation;
