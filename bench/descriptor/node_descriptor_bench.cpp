@@ -37,7 +37,7 @@ Element build_tree() {
 }
 
 void sum_text_bytes(const ProjectedNode& node, std::size_t& bytes) {
-  bytes += layout_signature_text(node.element).size() + style_signature_text(node.element).size();
+  bytes += layout_signature_text(*node.element).size() + style_signature_text(*node.element).size();
   for (const ProjectedNode& child : node.children) sum_text_bytes(child, bytes);
 }
 

@@ -55,7 +55,17 @@ void write_default_anchor_target(Style& style, const SharedText& parent_key) {
 
 }  // namespace
 
-Element projected_element(const ProjectedNode& node) { return descriptor_from_element(node.element); }
+const Element& ProjectedNode::element_or_box() const {
+  static const Element kBox{ElementKind{ElementKind::Box{}}};
+  return element ? *element : kBox;
+}
+
+Element& ProjectedNode::element_mut() {
+  if (!element) element.emplace(ElementKind{ElementKind::Box{}});
+  return *element;
+}
+
+Element projected_element(const ProjectedNode& node) { return descriptor_from_element(node.element_or_box()); }
 
 bool projects_in_place(const Element& element) {
   return !element.slot_marker && !is_structural_fragment(element) && !element.style.is_anchored();
@@ -204,7 +214,7 @@ void project_element(const Element& element, const ProjectionInherited& inherite
                      is_anchored ? inherited.parent_key : nullptr,
                      source_of(inherited, kept),
                      std::nullopt};
-  node.source_as_is = children_in_place && copied_as_is(element, node.element);
+  node.source_as_is = children_in_place && copied_as_is(element, *node.element);
   if (is_anchored) {
     anchored[slot] = std::move(node);
   } else {

@@ -46,8 +46,9 @@ struct ProjectedSource {
 
 struct ProjectedNode {
   // A childless copy of the element: the scope in force, no one-shot parts, the style with the
-  // inherited values written in.
-  Element element{ElementKind{ElementKind::Box{}}};
+  // inherited values written in. Absent while the node is pending: most nodes of a kept projection
+  // are never expanded, and a whole element made and torn down for each would be most of their cost.
+  std::optional<Element> element;
   std::string path;
   std::vector<ProjectedNode> children;
   ScopeNumbers scope{0, 0};
@@ -70,6 +71,11 @@ struct ProjectedNode {
   // for the node's: none flattened into it or hoisted out of it. Layout reads no scope pair, so
   // the source then lays out as this node's element would.
   bool source_as_is = false;
+
+  // The node's element; a pending node's is the empty Box it stands as until expanded.
+  const Element& element_or_box() const;
+  // The same, made the node's own to write or take.
+  Element& element_mut();
 
   // The element tree this projected subtree stands for.
   Element to_element() const;

@@ -32,7 +32,7 @@ using ChildKey = std::pair<ScopeNumbers, std::string>;
 // A projected node's element is already a childless copy with no one-shot part, which is all the
 // conversion for layout would make of it: a node the build owns gives its element up instead.
 Element element_of(const ProjectedNode& node) { return projected_element(node); }
-Element&& element_of(ProjectedNode& node) { return std::move(node.element); }
+Element&& element_of(ProjectedNode& node) { return std::move(node.element_mut()); }
 
 // The room of a child list of projected nodes that a build no longer reads, for the next node it
 // expands to project its children into.
@@ -175,9 +175,9 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   const bool reusable = previous && previous->scope == node.scope && previous->path == node.path;
   // A rebuilt tree that copied its elements shares their style lists: their parts are known.
   const StyleSignatureParts parts = reusable && previous->hashed_style &&
-                                            previous->hashed_style->style.shares_list_with(node.element.style)
+                                            previous->hashed_style->style.shares_list_with(node.element_or_box().style)
                                         ? previous->hashed_style->parts
-                                        : style_signature_parts(node.element);
+                                        : style_signature_parts(node.element_or_box());
   const std::uint64_t layout_hash = layout_signature_value(node, parts);
   const std::uint64_t style_hash = style_signature_value(node, parts);
   if (!reusable) {
@@ -257,9 +257,9 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
     if (!matched) {
       structure_changed = true;
     } else {
-      if (matched->element.name_text() != child.element.name_text()) structure_changed = true;
+      if (matched->element.name_text() != child.element_or_box().name_text()) structure_changed = true;
       const Style& before = matched->element.style;
-      const Style& now = child.element.style;
+      const Style& now = child.element_or_box().style;
       resized = !same_extent(before.width(), now.width()) || !same_extent(before.height(), now.height());
     }
     NodeDescriptor built = build_descriptor(std::move(matched), child, spare);

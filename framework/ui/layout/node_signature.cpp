@@ -506,7 +506,7 @@ std::string style_signature_text(const Element& element) {
 }
 
 std::uint64_t layout_signature_hash(const ProjectedNode& node) {
-  std::uint64_t hash = fnv1a(layout_signature_text(node.element));
+  std::uint64_t hash = fnv1a(layout_signature_text(node.element_or_box()));
   for (const ProjectedNode& child : node.children) {
     hash ^= fnv1a(child.path);
     hash *= kFnvPrime;
@@ -514,7 +514,7 @@ std::uint64_t layout_signature_hash(const ProjectedNode& node) {
   return hash;
 }
 
-std::uint64_t style_signature_hash(const ProjectedNode& node) { return fnv1a(style_signature_text(node.element)); }
+std::uint64_t style_signature_hash(const ProjectedNode& node) { return fnv1a(style_signature_text(node.element_or_box())); }
 
 StyleSignatureParts style_signature_parts(const Style& style) {
   ValueHasher layout;
@@ -543,19 +543,19 @@ std::uint64_t style_signature_value(const Element& element, const StyleSignature
 }
 
 std::uint64_t layout_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts) {
-  return layout_signature_value(node.element, node.children, parts);
+  return layout_signature_value(node.element_or_box(), node.children, parts);
 }
 
 std::uint64_t style_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts) {
-  return style_signature_value(node.element, parts);
+  return style_signature_value(node.element_or_box(), parts);
 }
 
 std::uint64_t layout_signature_value(const ProjectedNode& node) {
-  return layout_signature_value(node, style_signature_parts(node.element.style));
+  return layout_signature_value(node, style_signature_parts(node.element_or_box().style));
 }
 
 std::uint64_t style_signature_value(const ProjectedNode& node) {
-  return style_signature_value(node, style_signature_parts(node.element.style));
+  return style_signature_value(node, style_signature_parts(node.element_or_box().style));
 }
 
 StyleSignatureParts style_signature_parts(const Element& element) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "framework/ui/element/view_template.h"
@@ -49,7 +50,7 @@ TEST(GeometryProjection, PathsFollowKeysPositionsAndFlattenedFragments) {
   const std::vector<ProjectedNode> roots = project_element_tree(box("root", std::move(children)), 1, 1);
   EXPECT_EQ(paths_of(roots[0].children),
             (std::vector<std::string>{"g@0/g@0", "g@0/s@1/g@0", "g@0/s@1/g@1", "g@0/s@1/g@2", "g@0/g@2"}));
-  EXPECT_EQ(roots[0].children[2].element.name_text(), "b");
+  EXPECT_EQ(roots[0].children[2].element->name_text(), "b");
 
   // A pass-through slot is flattened the same way, whatever its style.
   Element slot = with<9>(box("slot", kids(box("inside"))), 1.0f);
@@ -80,19 +81,19 @@ TEST(GeometryProjection, InheritedDirectionAndThemeAreWrittenOnlyWhereTheyChange
   children.push_back(with<46>(box("inherits"), 2));
   const Element rtl_root = with<46>(box("root", std::move(children)), 1);
   const std::vector<ProjectedNode> rtl = project_element_tree(rtl_root, 1, 1);
-  EXPECT_EQ(rtl[0].children[0].element.style.direction(), 1);
+  EXPECT_EQ(rtl[0].children[0].element->style.direction(), 1);
   EXPECT_EQ(rtl_root.children[0].style.direction(), 2) << "the element's own list is left alone";
 
   const Element ltr_root = box("root", kids(with<46>(box("inherits"), 2)));
   const std::vector<ProjectedNode> ltr = project_element_tree(ltr_root, 1, 1);
-  EXPECT_EQ(ltr[0].children[0].element.style.direction(), 2);
-  EXPECT_TRUE(ltr[0].children[0].element.style.shares_list_with(ltr_root.children[0].style));
-  EXPECT_TRUE(ltr[0].element.style.shares_list_with(ltr_root.style));
+  EXPECT_EQ(ltr[0].children[0].element->style.direction(), 2);
+  EXPECT_TRUE(ltr[0].children[0].element->style.shares_list_with(ltr_root.children[0].style));
+  EXPECT_TRUE(ltr[0].element->style.shares_list_with(ltr_root.style));
 
   const ThemeHandle theme = std::make_shared<const theme::Theme>();
   const Element themed = with<95>(box("root", kids(box("child"))), theme);
   const std::vector<ProjectedNode> projected = project_element_tree(themed, 1, 1);
-  EXPECT_EQ(projected[0].children[0].element.style.theme(), theme);
+  EXPECT_EQ(projected[0].children[0].element->style.theme(), theme);
 }
 
 TEST(GeometryProjection, ScopesComeFromTheSurfaceUnlessAnElementCarriesItsOwn) {
@@ -100,7 +101,7 @@ TEST(GeometryProjection, ScopesComeFromTheSurfaceUnlessAnElementCarriesItsOwn) {
   scoped.scope = ScopePair{1, 7, 8};
   const std::vector<ProjectedNode> roots = project_element_tree(box("root", kids(std::move(scoped))), 2, 3);
   EXPECT_EQ(roots[0].scope, (ScopeNumbers{2, 3}));
-  EXPECT_EQ(roots[0].element.scope, (ScopePair{0, 2, 3}));
+  EXPECT_EQ(roots[0].element->scope, (ScopePair{0, 2, 3}));
   EXPECT_EQ(roots[0].children[0].scope, (ScopeNumbers{7, 8}));
   EXPECT_EQ(roots[0].children[0].children[0].scope, (ScopeNumbers{7, 8}));
 }
@@ -114,8 +115,8 @@ TEST(GeometryProjection, AnchoredElementsAreHoistedWithTheirDefaultTarget) {
   const ProjectedNode& tooltip = roots[1];
   EXPECT_EQ(tooltip.path, "g@0/g@1/g@0");
   EXPECT_EQ(text_of(tooltip.anchor_key), "save");
-  ASSERT_TRUE(tooltip.element.style.anchor_target().has_value());
-  EXPECT_EQ(tooltip.element.style.anchor_target()->target, std::optional<std::string>("save"));
+  ASSERT_TRUE(tooltip.element->style.anchor_target().has_value());
+  EXPECT_EQ(tooltip.element->style.anchor_target()->target, std::optional<std::string>("save"));
   EXPECT_FALSE(button.children[0].style.anchor_target()->target.has_value());
   EXPECT_EQ(roots[0].anchor_key, nullptr);
 
@@ -123,17 +124,17 @@ TEST(GeometryProjection, AnchoredElementsAreHoistedWithTheirDefaultTarget) {
   const std::vector<ProjectedNode> nested =
       project_element_tree(box("root", kids(anchored("outer", kids(anchored("inner"))))), 1, 1);
   ASSERT_EQ(nested.size(), 3u);
-  EXPECT_EQ(nested[1].element.name_text(), "outer");
+  EXPECT_EQ(nested[1].element->name_text(), "outer");
   EXPECT_EQ(text_of(nested[1].anchor_key), "root");
-  EXPECT_EQ(nested[2].element.name_text(), "inner");
+  EXPECT_EQ(nested[2].element->name_text(), "inner");
   EXPECT_EQ(text_of(nested[2].anchor_key), "outer");
   EXPECT_TRUE(nested[1].children.empty());
 
   const std::vector<ProjectedNode> anchored_root = project_element_tree(anchored("alone"), 1, 1);
   ASSERT_EQ(anchored_root.size(), 1u);
-  EXPECT_EQ(anchored_root[0].element.name_text(), "alone");
+  EXPECT_EQ(anchored_root[0].element->name_text(), "alone");
   EXPECT_EQ(anchored_root[0].anchor_key, nullptr);
-  EXPECT_FALSE(anchored_root[0].element.style.anchor_target()->target.has_value());
+  EXPECT_FALSE(anchored_root[0].element->style.anchor_target()->target.has_value());
 }
 
 TEST(GeometryProjection, ToElementRebuildsTheProjectedTree) {
@@ -156,14 +157,20 @@ TEST(GeometryProjection, ExpandingIntoGivenRoomLeavesNothingOfWhatItHeld) {
     return std::move(roots.at(0).children.at(0));
   };
   ProjectedNode plain = pending_a();
+  // A pending node holds no element of its own: it reads as the empty Box until expanded.
+  EXPECT_FALSE(plain.element.has_value());
+  EXPECT_EQ(plain.element_or_box().name_text(), "");
+  EXPECT_TRUE(std::holds_alternative<ElementKind::Box>(plain.element_or_box().kind.value));
   expand_projected(plain);
+  ASSERT_TRUE(plain.element.has_value());
+  EXPECT_EQ(plain.element->name_text(), "a");
   // Room that still holds nodes, more of them than the expansion makes.
   std::vector<ProjectedNode> stale = project_element_tree(box("x", kids(box("x1"), box("x2"), box("x3"))), 1, 1);
   std::vector<ProjectedNode> room = std::move(stale.at(0).children);
   ProjectedNode reused = pending_a();
   expand_projected(reused, room);
   EXPECT_EQ(paths_of(reused.children), paths_of(plain.children));
-  EXPECT_EQ(reused.element.name_text(), "a");
+  EXPECT_EQ(reused.element->name_text(), "a");
   EXPECT_TRUE(room.empty());
 }
 

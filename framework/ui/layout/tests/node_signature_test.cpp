@@ -89,14 +89,14 @@ TEST(NodeSignature, StyleTextPieces) {
 TEST(NodeSignature, HashesAreFnvOfTheTextsWithChildPathsFolded) {
   const std::vector<ProjectedNode> roots = project_element_tree(box("root", kids(box("a"), box("b"))), 1, 1);
   const ProjectedNode& root = roots[0];
-  std::uint64_t expected = vesk::fnv1a_64(layout_signature_text(root.element));
+  std::uint64_t expected = vesk::fnv1a_64(layout_signature_text(*root.element));
   for (const char* path : {"g@0/g@0", "g@0/g@1"}) {
     expected ^= vesk::fnv1a_64(path);
     expected *= 0x100000001b3ULL;
   }
   EXPECT_EQ(layout_signature_hash(root), expected);
-  EXPECT_EQ(style_signature_hash(root), vesk::fnv1a_64(style_signature_text(root.element)));
-  EXPECT_EQ(layout_signature_hash(root.children[0]), vesk::fnv1a_64(layout_signature_text(root.children[0].element)));
+  EXPECT_EQ(style_signature_hash(root), vesk::fnv1a_64(style_signature_text(*root.element)));
+  EXPECT_EQ(layout_signature_hash(root.children[0]), vesk::fnv1a_64(layout_signature_text(*root.children[0].element)));
 
   const std::vector<ProjectedNode> keyed = project_element_tree(box("root", kids(box("@key:a"), box("@key:b"))), 1, 1);
   const std::vector<ProjectedNode> swapped =
