@@ -676,17 +676,13 @@ bool keeps_last_build(SurfaceLayoutState& state, std::optional<std::uint64_t> va
   return true;
 }
 
-// The entries of the last tree valued and not kept, whose storage the next walk writes into:
-// storage freed and taken afresh each frame comes back as new pages to fault in.
-std::vector<SubtreeEntry>& spare_entries() {
-  thread_local std::vector<SubtreeEntry> spare;
-  return spare;
-}
-
-// The same for the list of released elements, which a walk grows element by element: each growth
-// past a small size is a large request, and glibc first merges every small block freed so far.
-std::vector<ReleasedChildren>& spare_released() {
-  thread_local std::vector<ReleasedChildren> spare;
+// The room of a list each build fills and has done with, kept on the thread for the next build's:
+// the entries of the last tree valued and not kept, and the released elements. Storage freed and
+// taken afresh each frame comes back as new pages to fault in, and a list grown element by element
+// makes large requests, before each of which glibc merges every small block freed so far.
+template <class T>
+std::vector<T>& thread_spare() {
+  thread_local std::vector<T> spare;
   return spare;
 }
 
@@ -804,13 +800,13 @@ std::optional<Element> lend_kept_root(SurfaceLayoutState& state) {
 SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, LayoutConstraint constraint,
                                    std::uint64_t generation) {
   state.generation = generation;
-  std::vector<SubtreeEntry> entries = std::move(spare_entries());
+  std::vector<SubtreeEntry> entries = std::move(thread_spare<SubtreeEntry>());
   entries.reserve(state.stats.nodes + 1);
   // Against a kept root the given tree is valued as `take_into_kept_root` will match it, so that the
   // parts it will not read are freed while the walk has them in the cache. A lent root is the given
   // tree itself, kept whole again.
   const bool matched = state.kept_root && !state.kept_root->lent && !state.kept_root->entries.empty();
-  std::vector<ReleasedChildren> released = std::move(spare_released());
+  std::vector<ReleasedChildren> released = std::move(thread_spare<ReleasedChildren>());
   const std::optional<std::uint64_t> value =
       matched ? element_subtree_entries_releasing(root, state.kept_root->entries, entries, released)
               : element_subtree_entries(root, entries);
@@ -820,7 +816,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     restore_released_children(released, state.kept_root->root, state.kept_root->entries);
   }
   released.clear();
-  spare_released() = std::move(released);
+  thread_spare<ReleasedChildren>() = std::move(released);
   if (std::uint32_t nodes = 0; keeps_last_build(state, value, constraint, nodes)) {
     LayoutPassStats stats;
     stats.generation = generation;
@@ -835,7 +831,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     } else {
       const Element spent = std::move(root);
     }
-    spare_entries() = std::move(entries);
+    thread_spare<SubtreeEntry>() = std::move(entries);
     return finish_build(state, std::move(state.descriptors), stats, BuildShape::Kept);
   }
   own_roots_held_elsewhere(state);
