@@ -5,6 +5,7 @@
 
 #include "framework/base/exception_text.h"
 #include "framework/ui/element/authoring.h"
+#include "framework/ui/element/name_table.h"
 #include "framework/ui/layout/projection.h"
 
 namespace vesk_ui {
@@ -120,7 +121,7 @@ std::expected<Element, ProjectionError> expand_component(ProjectionContext& cont
   if (!root.style.surface() && !Element::is_wrapper(root)) {
     root.style.update_surface("component:" + std::string(name));
   }
-  if (root.name_text().empty()) root.name = make_shared_text(std::string(name));
+  if (root.name_text().empty()) root.name = element_name(name);
 
   ContextFrame merged = frame;
   merge_context(merged, result->pending.provided);

@@ -11,6 +11,7 @@
 #include "framework/base/hash.h"
 #include "framework/ui/component/expansion.h"
 #include "framework/ui/component/regions.h"
+#include "framework/ui/element/name_table.h"
 #include "framework/ui/element/reactive_binding.h"
 #include "framework/ui/element/view_template.h"
 #include "framework/ui/layout/hash_bytes.h"
@@ -253,7 +254,7 @@ std::expected<Element, ProjectionError> project_component_tree(ProjectionContext
   }
   if (element.region().present()) return project_region(context, std::move(element), parent, frame);
 
-  if (element.name_text().empty()) element.name = make_shared_text(projection_key(context.path));
+  if (element.name_text().empty()) element.name = element_name_owned(projection_key(context.path));
   if (element.class_bindings()) fold_class_bindings(context, element, parent, frame);
   if (element.template_instance() && region_collector_installed()) {
     register_slot_regions(context, *element.template_instance(), parent, frame);
