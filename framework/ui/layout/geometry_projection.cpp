@@ -93,6 +93,12 @@ std::vector<ProjectedNode> project_element_tree(const Element& root, std::uint64
 
 namespace {
 
+// See `keep_projected_room`.
+std::vector<ProjectedNode>& kept_room() {
+  thread_local std::vector<ProjectedNode> room;
+  return room;
+}
+
 // The tree's entries while it is projected for keeping, with the element's own.
 struct KeptEntries {
   std::span<const SubtreeEntry> entries;
@@ -202,6 +208,9 @@ void project_element(const Element& element, const ProjectionInherited& inherite
   }
 
   std::vector<ProjectedNode> children;
+  if (!element.children.empty() && kept_room().capacity() >= element.children.size()) {
+    children = std::move(kept_room());
+  }
   children.reserve(element.children.size());
   ProjectionInherited below = own;
   below.parent_key = element.name;
@@ -241,6 +250,12 @@ std::vector<ProjectedNode> project_element_tree_kept(const Element& root, std::u
     if (slot) roots.push_back(std::move(*slot));
   }
   return roots;
+}
+
+void keep_projected_room(std::vector<ProjectedNode>& list) {
+  if (list.capacity() <= kept_room().capacity()) return;
+  list.clear();
+  kept_room() = std::move(list);
 }
 
 void expand_projected(ProjectedNode& node) {

@@ -104,6 +104,11 @@ std::vector<ProjectedNode> project_element_tree_kept(const Element& root, std::u
                                                      std::uint64_t scope_second,
                                                      std::span<const SubtreeEntry> entries);
 
+// The room of the largest child list a projection made and a build has done with, kept on the
+// thread for the next projection's first list that fits in it: a tree projected every frame makes
+// its widest list anew each time, and one of many nodes is a large request.
+void keep_projected_room(std::vector<ProjectedNode>& list);
+
 // Projects a pending node: its element, and its children, each left pending in its turn where it
 // may be. Does nothing to a node not pending.
 void expand_projected(ProjectedNode& node);

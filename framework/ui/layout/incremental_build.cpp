@@ -461,6 +461,19 @@ Answers answers_of(const NodeDescriptor& node, AnswerCheck& check) {
 bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats, std::uint32_t nodes = 0,
                     const Element* source = nullptr);
 
+// The node in the container's stored node that the child's holder shares, or null when it holds a
+// node of its own or one elsewhere.
+LayoutNode* shared_slot(NodeDescriptor& container, const NodeDescriptor& child) {
+  if (!child.cached_node.shared()) return nullptr;
+  std::vector<LayoutNode>& laid = container.cached_node->children;
+  const LayoutNode* held = &*child.cached_node;
+  if (!std::less_equal<const LayoutNode*>{}(laid.data(), held) ||
+      !std::less<const LayoutNode*>{}(held, laid.data() + laid.size())) {
+    return nullptr;
+  }
+  return laid.data() + (held - laid.data());
+}
+
 // The container keeps its layout; each child laid out again is brought up to date the same way
 // or laid out alone where the container's pass put it, and the container's stored node takes the
 // new nodes of the children that changed.
@@ -469,19 +482,34 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
   descriptor.stored_handed_out = false;
   descriptor.retained.reset();
   stats.reused = saturating_add(stats.reused, 1);
-  std::vector<bool> touched(descriptor.children.size(), false);
+  // The children brought up to date, each with the node of the container's it shared before: the
+  // container keeps its layout only while its own fields and its children's names are as the last
+  // build left them, so that node is the one the match by keys below would find for it again.
+  struct Touched {
+    std::size_t index = 0;
+    LayoutNode* slot = nullptr;
+  };
+  std::vector<Touched> touched;
+  bool slots_known = true;
+  const auto note_touched = [&](std::size_t index, LayoutNode* slot) {
+    touched.push_back(Touched{index, slot});
+    slots_known = slots_known && slot != nullptr;
+  };
   for (std::size_t i = 0; i < descriptor.children.size(); ++i) {
     NodeDescriptor& child = descriptor.children[i];
-    touched[i] = true;
     if (child.change != NodeChange::Relayout) {
-      touched[i] = update_subtree(child, stats);
-      if (touched[i]) sync_cached_children(child);
+      if (update_subtree(child, stats)) {
+        sync_cached_children(child);
+        note_touched(i, shared_slot(descriptor, child));
+      }
       continue;
     }
     if (check.kept.contains(&child)) {
       relay_below(child, check, stats);
+      note_touched(i, shared_slot(descriptor, child));
       continue;
     }
+    LayoutNode* const slot = shared_slot(descriptor, child);
     // Laid out at the origin and moved into place, as the container's pass does with a child.
     std::shared_ptr<const RetainedPass> retained;
     LayoutNode node;
@@ -501,16 +529,26 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
     store_layout(child, std::move(node));
     child.retained = std::move(retained);
     stats.relaid = saturating_add(stats.relaid, nodes);
+    note_touched(i, slot);
   }
+  const auto take_slot = [&](NodeDescriptor& child, LayoutNode& slot) {
+    if (!child.cached_node) return;
+    store_in_parent_slot(descriptor.cached_node, slot, child);
+    child.stored_handed_out = false;
+  };
+  // Most frames touch few of many children: the match walks every child and laid node.
+  if (slots_known) {
+    for (const Touched& at : touched) take_slot(descriptor.children[at.index], *at.slot);
+    return;
+  }
+  std::vector<bool> is_touched(descriptor.children.size(), false);
+  for (const Touched& at : touched) is_touched[at.index] = true;
   std::size_t index = 0;
   for_each_laid_match(std::span<NodeDescriptor>(descriptor.children),
                       std::span<LayoutNode>(descriptor.cached_node->children), descriptor_key,
                       [&](NodeDescriptor& child, LayoutNode* match) {
                         const std::size_t at = index++;
-                        if (match && touched[at] && child.cached_node) {
-                          store_in_parent_slot(descriptor.cached_node, *match, child);
-                          child.stored_handed_out = false;
-                        }
+                        if (match && is_touched[at]) take_slot(child, *match);
                       });
 }
 
@@ -769,21 +807,25 @@ bool take_into_kept_root(SurfaceLayoutState& state, Element& root, std::vector<S
   if (!state.kept_root || state.kept_root->lent || state.kept_root->entries.empty() || entries.empty()) return false;
   SurfaceLayoutState::KeptRoot& kept = *state.kept_root;
   take_changed_parts(kept.root, kept.entries, 0, root, entries, 0);
-  // The kept root is now equal to the given one at every node: the given entries describe it.
-  kept.entries = std::move(entries);
+  // The kept root is now equal to the given one at every node: the given entries describe it. The
+  // last build's come back in `entries`, their room for the next build's walk.
+  kept.entries.swap(entries);
   { const Element spent = std::move(root); }
   return true;
 }
 
 // Keeps a root equal in value to the tree given for the next build (see `KeptRoot`): the kept root
-// itself when the given one was taken into it, else `root`.
-void keep_root(SurfaceLayoutState& state, bool taken, Element root, std::vector<SubtreeEntry> entries,
+// itself when the given one was taken into it, else `root`. `entries` are the given tree's, or,
+// when it was taken into the kept root, the last build's, whose room the next build's walk takes.
+void keep_root(SurfaceLayoutState& state, bool taken, Element& root, std::vector<SubtreeEntry>& entries,
                std::uint64_t value, const LayoutConstraint& constraint) {
   if (taken) {
     SurfaceLayoutState::KeptRoot& kept = *state.kept_root;
     kept.value = value;
     kept.constraint = constraint;
     kept.scope = state.scope;
+    entries.clear();
+    thread_spare<SubtreeEntry>() = std::move(entries);
     return;
   }
   state.kept_root = SurfaceLayoutState::KeptRoot{std::move(root), std::move(entries), value, constraint, state.scope, false};
@@ -959,7 +1001,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   state.anchor_keys.reserve(projected.size());
   for (const ProjectedNode& node : projected) state.anchor_keys.push_back(node.anchor_key);
   if (value) {
-    keep_root(state, taken, std::move(root), std::move(entries), *value, constraint);
+    keep_root(state, taken, root, entries, *value, constraint);
   } else {
     state.kept_root.reset();
   }

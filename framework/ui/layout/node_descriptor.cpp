@@ -298,7 +298,9 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, con
 
 NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, ProjectedNode&& node) {
   SpareChildren spare;
-  return build_descriptor(std::move(previous), node, spare);
+  NodeDescriptor built = build_descriptor(std::move(previous), node, spare);
+  keep_projected_room(spare);
+  return built;
 }
 
 NodeDescriptor NodeDescriptor::build_fresh(ProjectedNode&& node, std::vector<std::uint32_t>& shape) {
@@ -306,6 +308,7 @@ NodeDescriptor NodeDescriptor::build_fresh(ProjectedNode&& node, std::vector<std
   std::vector<NodeDescriptor> built;
   built.reserve(1);
   build_fresh_into(built, node, spare, &shape);
+  keep_projected_room(spare);
   return std::move(built.front());
 }
 

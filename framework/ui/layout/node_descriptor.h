@@ -74,6 +74,12 @@ struct NodeDescriptor {
   // from then stands, child for child, for the one `to_element` would make. Cleared when a later
   // build takes the descriptor over.
   bool source_as_is = false;
+  // The rest of the identity, beside the path, and what the descriptor was last built from, when
+  // the build kept the projection's sources: a pending projected node of the same identity and
+  // source takes this subtree whole. A build that takes most of a tree so reads these of every
+  // descriptor it takes, and little else.
+  ScopeNumbers scope{0, 0};
+  std::optional<ProjectedSource> source;
   // The node the last layout left here; below a stored parent, the node at its place in the
   // parent's (see `LayoutNodeHolder`).
   LayoutNodeHolder cached_node;
@@ -159,12 +165,8 @@ struct NodeDescriptor {
     Slots slots_;
   };
   AskedList asked;
-  ScopeNumbers scope{0, 0};
   std::uint64_t layout_hash = 0;
   std::uint64_t style_hash = 0;
-  // What the descriptor was last built from, when the build kept the projection's sources: a
-  // pending projected node of the same identity and source takes this subtree whole.
-  std::optional<ProjectedSource> source;
   // The style entries' parts of both hashes and the style they were taken from.
   struct HashedStyle {
     Style style;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/testing/alloc/count_allocations.h"
 #include "framework/ui/layout/incremental_build.h"
 #include "framework/ui/layout/tests/descriptor_fixtures.h"
 
@@ -129,6 +130,44 @@ TEST(KeptSubtrees, AChangeDeepInTheTreeVisitsOnlyItsPathAndLaysOutAsTheFullBuild
       }
     }
   }
+}
+
+// A view rebuilt every frame in which one leaf changed: the lists a build of the whole tree fills
+// (the tree's entries, the projection of the root's many children) keep their room from the frame
+// before, so the frame asks for nothing near the tree's size, and lays out as a fresh build.
+TEST(KeptSubtrees, AFrameThatChangesOneLeafOfAWideTreeRequestsNothingTheSizeOfTheTree) {
+  constexpr int kRows = 256;
+  const auto wide_tree = [](float leaf_width) {
+    std::vector<Element> rows;
+    for (int r = 0; r < kRows; ++r) {
+      std::vector<Element> cells;
+      for (int c = 0; c < 2; ++c) {
+        Element cell = Element::with_name("cell-" + std::to_string(r) + "-" + std::to_string(c));
+        cell.style.set_width(r == kRows / 2 && c == 1 ? leaf_width : 20.0F);
+        cell.style.set_min_height(10.0F);
+        cells.push_back(std::move(cell));
+      }
+      rows.push_back(Element::set_name(row_with_children(std::move(cells)), "row-" + std::to_string(r)));
+    }
+    return Element::set_name(element_with_children(std::move(rows)), "root");
+  };
+  SurfaceLayoutState state;
+  std::uint64_t generation = 1;
+  for (; generation <= 3; ++generation) {
+    build_surface_layout(state, wide_tree(generation % 2 == 0 ? 30.0F : 20.0F), kWindow, generation);
+  }
+  std::size_t largest = 0;
+  std::optional<SurfaceLayout> layout;
+  {
+    Element next = wide_tree(30.0F);
+    vesk_testing::CountAllocations counting;
+    layout = build_surface_layout(state, std::move(next), kWindow, generation);
+    largest = counting.largest_request();
+  }
+  EXPECT_LT(largest, kRows * sizeof(SubtreeEntry));
+  EXPECT_EQ(layout->stats->relaid, 3u);
+  SurfaceLayoutState fresh;
+  EXPECT_EQ(seen(*layout), seen(build_surface_layout(fresh, wide_tree(30.0F), kWindow, 1)));
 }
 
 // A caller that keeps its tree changes the root the surface lends it and gives it back, as a
