@@ -8,6 +8,7 @@
 #include "framework/base/fatal.h"
 #include "framework/ui/element/geometry.h"
 #include "framework/ui/layout/node_signature.h"
+#include "framework/ui/layout/spare_buffers.h"
 
 namespace vesk_ui {
 namespace {
@@ -92,12 +93,6 @@ std::vector<ProjectedNode> project_element_tree(const Element& root, std::uint64
 }
 
 namespace {
-
-// See `keep_projected_room`.
-std::vector<ProjectedNode>& kept_room() {
-  thread_local std::vector<ProjectedNode> room;
-  return room;
-}
 
 // The tree's entries while it is projected for keeping, with the element's own.
 struct KeptEntries {
@@ -208,8 +203,11 @@ void project_element(const Element& element, const ProjectionInherited& inherite
   }
 
   std::vector<ProjectedNode> children;
-  if (!element.children.empty() && kept_room().capacity() >= element.children.size()) {
-    children = std::move(kept_room());
+  // The room kept goes to a list that needs at least half of it, so that a narrow list met first
+  // (the root's, above a wide one) leaves it to the widest.
+  if (std::vector<ProjectedNode>& room = thread_spare<ProjectedNode>();
+      room.capacity() >= element.children.size() && element.children.size() * 2 >= room.capacity()) {
+    children = std::move(room);
   }
   children.reserve(element.children.size());
   ProjectionInherited below = own;
@@ -252,10 +250,13 @@ std::vector<ProjectedNode> project_element_tree_kept(const Element& root, std::u
   return roots;
 }
 
+std::vector<ProjectedNode> take_projected_room() { return std::move(thread_spare<ProjectedNode>()); }
+
 void keep_projected_room(std::vector<ProjectedNode>& list) {
-  if (list.capacity() <= kept_room().capacity()) return;
+  std::vector<ProjectedNode>& room = thread_spare<ProjectedNode>();
+  if (list.capacity() <= room.capacity()) return;
   list.clear();
-  kept_room() = std::move(list);
+  room = std::move(list);
 }
 
 void expand_projected(ProjectedNode& node) {

@@ -105,9 +105,12 @@ std::vector<ProjectedNode> project_element_tree_kept(const Element& root, std::u
                                                      std::span<const SubtreeEntry> entries);
 
 // The room of the largest child list a projection made and a build has done with, kept on the
-// thread for the next projection's first list that fits in it: a tree projected every frame makes
-// its widest list anew each time, and one of many nodes is a large request.
+// thread (`thread_spare`) for the next projection's widest list: a tree projected every frame makes
+// that list anew each time, and one of many nodes is a large request. The projection itself takes
+// it for a list that needs at least half of it; a build that expands pending nodes takes what is
+// left (`take_projected_room`) as the room it expands into, and gives its largest list back.
 void keep_projected_room(std::vector<ProjectedNode>& list);
+std::vector<ProjectedNode> take_projected_room();
 
 // Projects a pending node: its element, and its children, each left pending in its turn where it
 // may be. Does nothing to a node not pending.

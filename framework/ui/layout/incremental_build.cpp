@@ -30,6 +30,7 @@
 #include "framework/ui/layout/node_measures.h"
 #include "framework/ui/layout/restyle.h"
 #include "framework/ui/layout/retained_pass.h"
+#include "framework/ui/layout/spare_buffers.h"
 #include "framework/ui/layout/surface_layout.h"
 
 namespace vesk_ui {
@@ -714,15 +715,6 @@ bool keeps_last_build(SurfaceLayoutState& state, std::optional<std::uint64_t> va
   return true;
 }
 
-// The room of a list each build fills and has done with, kept on the thread for the next build's:
-// the entries of the last tree valued and not kept, and the released elements. Storage freed and
-// taken afresh each frame comes back as new pages to fault in, and a list grown element by element
-// makes large requests, before each of which glibc merges every small block freed so far.
-template <class T>
-std::vector<T>& thread_spare() {
-  thread_local std::vector<T> spare;
-  return spare;
-}
 
 // Which shape the build's descriptors have: the last build's, kept with its descriptors or found
 // again by a build of them, or one to compare with it.

@@ -297,14 +297,14 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, con
 }
 
 NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, ProjectedNode&& node) {
-  SpareChildren spare;
+  SpareChildren spare = take_projected_room();
   NodeDescriptor built = build_descriptor(std::move(previous), node, spare);
   keep_projected_room(spare);
   return built;
 }
 
 NodeDescriptor NodeDescriptor::build_fresh(ProjectedNode&& node, std::vector<std::uint32_t>& shape) {
-  SpareChildren spare;
+  SpareChildren spare = take_projected_room();
   std::vector<NodeDescriptor> built;
   built.reserve(1);
   build_fresh_into(built, node, spare, &shape);

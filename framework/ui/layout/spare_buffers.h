@@ -45,4 +45,15 @@ class SpareBuffers {
   }
 };
 
+// The room of one list a surface build fills and has done with, of any size, kept on the thread for
+// the next build's: the entries of the last tree valued, the released elements, the projection's
+// widest child list. A tree rebuilt every frame fills lists of its own size each time; storage freed
+// and taken afresh each frame comes back as new pages to fault in, and a list grown element by
+// element makes large requests, before each of which glibc merges every small block freed so far.
+template <class T>
+std::vector<T>& thread_spare() {
+  thread_local std::vector<T> spare;
+  return spare;
+}
+
 }  // namespace vesk_ui

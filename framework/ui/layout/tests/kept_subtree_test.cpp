@@ -133,8 +133,9 @@ TEST(KeptSubtrees, AChangeDeepInTheTreeVisitsOnlyItsPathAndLaysOutAsTheFullBuild
 }
 
 // A view rebuilt every frame in which one leaf changed: the lists a build of the whole tree fills
-// (the tree's entries, the projection of the root's many children) keep their room from the frame
-// before, so the frame asks for nothing near the tree's size, and lays out as a fresh build.
+// (the tree's entries, the projection of the body's many rows, below a root of two) keep their room
+// from the frame before, so the frame asks for nothing near the tree's size, and lays out as a
+// fresh build.
 TEST(KeptSubtrees, AFrameThatChangesOneLeafOfAWideTreeRequestsNothingTheSizeOfTheTree) {
   constexpr int kRows = 256;
   const auto wide_tree = [](float leaf_width) {
@@ -149,7 +150,10 @@ TEST(KeptSubtrees, AFrameThatChangesOneLeafOfAWideTreeRequestsNothingTheSizeOfTh
       }
       rows.push_back(Element::set_name(row_with_children(std::move(cells)), "row-" + std::to_string(r)));
     }
-    return Element::set_name(element_with_children(std::move(rows)), "root");
+    std::vector<Element> parts;
+    parts.push_back(Element::with_name("header"));
+    parts.push_back(Element::set_name(element_with_children(std::move(rows)), "body"));
+    return Element::set_name(element_with_children(std::move(parts)), "root");
   };
   SurfaceLayoutState state;
   std::uint64_t generation = 1;
