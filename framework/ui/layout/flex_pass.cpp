@@ -38,6 +38,11 @@ MainAutoMargins main_auto_margins(const BoxStyle& box, Axis axis) {
 // search of the style's properties, asked by several steps) among the reads the driver keeps of
 // the style for the pass, and the answers the later steps take from its measure.
 struct FlexLineItem {
+  // Each field takes its own default only: a line's list is resized to its count at every call,
+  // and value-initialised items would first be cleared whole. The entries are the reads' own,
+  // written for every item before anything reads them.
+  FlexLineItem() {}
+
   const StyleReads* reads = nullptr;
   FlexItemEntries style;
   float cross_minimum = 0.0f;  // the stretch the child lays out under

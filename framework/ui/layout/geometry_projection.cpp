@@ -219,8 +219,7 @@ void project_element(const Element& element, const ProjectionInherited& inherite
                      std::move(children),
                      ScopeNumbers{own.scope.first, own.scope.second},
                      is_anchored ? inherited.parent_key : nullptr,
-                     source_of(inherited, kept),
-                     std::nullopt};
+                     source_of(inherited, kept)};
   node.source_as_is = children_in_place && copied_as_is(element, *node.element);
   if (is_anchored) {
     anchored[slot] = std::move(node);

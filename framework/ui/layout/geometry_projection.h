@@ -45,6 +45,19 @@ struct ProjectedSource {
 };
 
 struct ProjectedNode {
+  // Each field takes its own default only. Without a constructor of its own a node made with no
+  // arguments (`emplace_back()`) would first be cleared whole, some 600 bytes, and the kept
+  // projection makes one for every child it leaves pending.
+  ProjectedNode() {}
+  ProjectedNode(Element element, std::string path, std::vector<ProjectedNode> children, ScopeNumbers scope,
+                SharedText anchor_key, std::optional<ProjectedSource> source)
+      : element(std::move(element)),
+        path(std::move(path)),
+        children(std::move(children)),
+        scope(scope),
+        anchor_key(std::move(anchor_key)),
+        source(source) {}
+
   // A childless copy of the element: the scope in force, no one-shot parts, the style with the
   // inherited values written in. Absent while the node is pending: most nodes of a kept projection
   // are never expanded, and a whole element made and torn down for each would be most of their cost.
