@@ -715,7 +715,6 @@ bool keeps_last_build(SurfaceLayoutState& state, std::optional<std::uint64_t> va
   return true;
 }
 
-
 // Which shape the build's descriptors have: the last build's, kept with its descriptors or found
 // again by a build of them, or one to compare with it.
 enum class BuildShape : std::uint8_t { Kept, Same, Compared };
@@ -894,7 +893,8 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   if (state.graph_shape.empty()) {
     shape.emplace();
     // Room for about as many nodes as the tree has elements (projection flattens some, adds none).
-    shape->shape.reserve(entries.size() + 1);
+    // A tree taken into the kept root left its entries there, and `entries` holds the last tree's.
+    shape->shape.reserve((taken ? state.kept_root->entries : entries).size() + 1);
     shape->shape.push_back(static_cast<std::uint32_t>(projected.size()));
     shape->root_nodes.reserve(projected.size());
   }
