@@ -872,15 +872,13 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   // never projected. The tree projected stays alive until it is kept: the pending nodes point into
   // it and its entries, and the identities in the descriptors' sources are taken from it.
   const bool taken = value && take_into_kept_root(state, root, entries);
-  std::vector<ProjectedNode> projected;
-  if (!value) {
-    projected = project_element_tree(root, state.scope.first, state.scope.second);
-  } else if (taken) {
-    projected = project_element_tree_kept(state.kept_root->root, state.scope.first, state.scope.second,
-                                          state.kept_root->entries);
-  } else {
-    projected = project_element_tree_kept(root, state.scope.first, state.scope.second, entries);
-  }
+  // The tree this build projects and its entries: once taken, both are the kept root's, `root` is
+  // spent and `entries` holds the last build's.
+  const Element& projected_from = taken ? state.kept_root->root : root;
+  const std::vector<SubtreeEntry>& projected_entries = taken ? state.kept_root->entries : entries;
+  std::vector<ProjectedNode> projected =
+      value ? project_element_tree_kept(projected_from, state.scope.first, state.scope.second, projected_entries)
+            : project_element_tree(projected_from, state.scope.first, state.scope.second);
 
   // The last build's roots by identity, in order: the shape the dependency graph was numbered from
   // starts with them.
@@ -893,8 +891,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   if (state.graph_shape.empty()) {
     shape.emplace();
     // Room for about as many nodes as the tree has elements (projection flattens some, adds none).
-    // A tree taken into the kept root left its entries there, and `entries` holds the last tree's.
-    shape->shape.reserve((taken ? state.kept_root->entries : entries).size() + 1);
+    shape->shape.reserve(projected_entries.size() + 1);
     shape->shape.push_back(static_cast<std::uint32_t>(projected.size()));
     shape->root_nodes.reserve(projected.size());
   }
@@ -906,7 +903,6 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
 
   // The tree projected, when its root is the one root projected and a node of its own: a root built
   // afresh from it, every node its source as it is, is laid out from it.
-  const Element& projected_from = taken ? state.kept_root->root : root;
   const bool source_root = projected.size() == 1 && projects_in_place(projected_from);
   bool source_fresh = false;
   std::vector<NodeDescriptor> roots;
