@@ -129,6 +129,7 @@ bool project_children(const Element& element, const ProjectionInherited& own, st
                       AnchoredSlots& anchored, std::vector<ProjectedNode>& out, const KeptEntries* kept) {
   bool in_place = true;
   std::size_t entry = kept ? kept->entry + 1 : 0;
+  std::shared_ptr<const ProjectedNode::PendingContext> context;
   for (std::size_t i = 0; i < element.children.size(); ++i) {
     const Element& child = element.children[i];
     if (!kept) {
@@ -150,7 +151,8 @@ bool project_children(const Element& element, const ProjectionInherited& own, st
     const ScopePair scope = child.scope ? *child.scope : own.scope;
     pending.scope = ScopeNumbers{scope.first, scope.second};
     pending.source = source_of(own, &below);
-    pending.pending = ProjectedNode::Pending{&child, own, kept->entries, below.entry};
+    if (!context) context = std::make_shared<const ProjectedNode::PendingContext>(own, kept->entries);
+    pending.pending = ProjectedNode::Pending{&child, context, below.entry};
   }
   return in_place;
 }
@@ -275,18 +277,19 @@ Element expand_projected_element(ProjectedNode& node, std::vector<ProjectedNode>
   if (has_one_shot_metadata(element)) vesk::fatal(kUnresolvedMetadataMessage);
   // What the children inherit, which is what the element itself takes but for the parent key: the
   // element's own copy reads none of it.
-  ProjectionInherited below = inherited_below(element, pending.inherited);
+  const ProjectionInherited& inherited = pending.context->inherited;
+  ProjectionInherited below = inherited_below(element, inherited);
   below.parent_key = element.name;
   // A pending subtree holds no anchored element: nothing is hoisted out of it.
   AnchoredSlots anchored;
-  const KeptEntries kept{pending.entries, pending.entry};
+  const KeptEntries kept{pending.context->entries, pending.entry};
   if (!element.children.empty() && node.children.empty()) {
     node.children = std::move(storage);
     node.children.clear();
   }
   node.children.reserve(element.children.size());
   const bool children_in_place = project_children(element, below, node.path, anchored, node.children, &kept);
-  Element copy = projected_copy(element, pending.inherited, below);
+  Element copy = projected_copy(element, inherited, below);
   node.source_as_is = children_in_place && copied_as_is(element, copy);
   return copy;
 }

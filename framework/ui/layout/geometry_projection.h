@@ -6,6 +6,7 @@
 // anchored elements get their default target and are hoisted out of the flow to become roots.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,12 +45,46 @@ struct ProjectedSource {
   bool operator==(const ProjectedSource&) const = default;
 };
 
+// A projected node's own element, held apart from the node: most nodes of a kept projection stay
+// pending and never hold one, and a list of them inline would be mostly room never written.
+class ProjectedElement {
+ public:
+  ProjectedElement() = default;
+  ProjectedElement(Element element) : element_(std::make_unique<Element>(std::move(element))) {}
+  ProjectedElement(ProjectedElement&&) noexcept = default;
+  ProjectedElement& operator=(ProjectedElement&&) noexcept = default;
+  ProjectedElement& operator=(Element element) {
+    if (element_) {
+      *element_ = std::move(element);
+    } else {
+      element_ = std::make_unique<Element>(std::move(element));
+    }
+    return *this;
+  }
+
+  bool has_value() const { return element_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  Element& operator*() { return *element_; }
+  const Element& operator*() const { return *element_; }
+  Element* operator->() { return element_.get(); }
+  const Element* operator->() const { return element_.get(); }
+  template <class... Args>
+  Element& emplace(Args&&... args) {
+    element_ = std::make_unique<Element>(std::forward<Args>(args)...);
+    return *element_;
+  }
+  void reset() { element_.reset(); }
+
+ private:
+  std::unique_ptr<Element> element_;
+};
+
 struct ProjectedNode {
   // Each field takes its own default only. Without a constructor of its own a node made with no
-  // arguments (`emplace_back()`) would first be cleared whole, some 600 bytes, and the kept
+  // arguments (`emplace_back()`) would first be cleared whole, some 200 bytes, and the kept
   // projection makes one for every child it leaves pending.
   ProjectedNode() {}
-  ProjectedNode(Element element, std::string path, std::vector<ProjectedNode> children, ScopeNumbers scope,
+  ProjectedNode(ProjectedElement element, std::string path, std::vector<ProjectedNode> children, ScopeNumbers scope,
                 SharedText anchor_key, std::optional<ProjectedSource> source)
       : element(std::move(element)),
         path(std::move(path)),
@@ -61,7 +96,7 @@ struct ProjectedNode {
   // A childless copy of the element: the scope in force, no one-shot parts, the style with the
   // inherited values written in. Absent while the node is pending: most nodes of a kept projection
   // are never expanded, and a whole element made and torn down for each would be most of their cost.
-  std::optional<Element> element;
+  ProjectedElement element;
   std::string path;
   std::vector<ProjectedNode> children;
   ScopeNumbers scope{0, 0};
@@ -70,13 +105,18 @@ struct ProjectedNode {
 
   // Given by the kept projection only.
   std::optional<ProjectedSource> source;
+  // What the pending children of one node share, held once for all of them: a wide list of
+  // pending nodes is written, read and torn down whole by every build that projects it.
+  struct PendingContext {
+    ProjectionInherited inherited;
+    std::span<const SubtreeEntry> entries;
+  };
   // A node of the kept projection not projected yet: only its path, scope and source are set
   // until `expand_projected`. Its subtree holds no anchored element and it is not flattened.
   struct Pending {
     const Element* element = nullptr;
-    ProjectionInherited inherited;
-    std::span<const SubtreeEntry> entries;
-    std::size_t entry = 0;  // the element's in `entries`
+    std::shared_ptr<const PendingContext> context;
+    std::size_t entry = 0;  // the element's in the context's `entries`
   };
   std::optional<Pending> pending;
   // Whether the element is its source's own fields as they are but for the scope pair (nothing
