@@ -486,12 +486,15 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   std::size_t earlier_child = kUnpaired;
   bool earlier_child_found = !paired;
   if (count > 1) prefetch_element(element.children[1]);
+  if (count > 2) prefetch_element(element.children[2]);
   for (std::size_t i = 0; i < count; ++i) {
     E& child = element.children[i];
-    // Two siblings ahead, and the first child of the next one, whose lines were asked for before.
-    if (i + 2 < count) prefetch_element(element.children[i + 2]);
+    // Three siblings ahead, and the first children of the next one, whose lines were asked for before.
+    if (i + 3 < count) prefetch_element(element.children[i + 3]);
     if (i + 1 < count && !element.children[i + 1].children.empty()) {
-      prefetch_element(element.children[i + 1].children.front());
+      const auto& next = element.children[i + 1].children;
+      prefetch_element(next[0]);
+      if (next.size() > 1) prefetch_element(next[1]);
     }
     SubtreeEntry entry;
     if (child.children.empty()) {

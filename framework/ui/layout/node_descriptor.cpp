@@ -128,6 +128,18 @@ void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node, SpareChildre
 
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
 
+// How far ahead of a walk over a list of descriptors their leading lines are asked for.
+constexpr std::size_t kLookAhead = 8;
+
+// The lines holding the members before the cached node (the identity, the source, the counts and
+// marks), which the walks over many descriptors read.
+void prefetch_leading_lines(const NodeDescriptor& descriptor) {
+  const char* const first = reinterpret_cast<const char*>(&descriptor);
+  const char* const end = reinterpret_cast<const char*>(&descriptor.cached_node);
+  for (const char* at = first; at < end; at += 64) __builtin_prefetch(at);
+  __builtin_prefetch(end - 1);
+}
+
 // Whether the previous children and the projected ones have the same identities in the same
 // order, none of them repeated (a repeated identity matches only once by key). `previous_unique`
 // says the previous paths are known to have no repeats.
@@ -135,6 +147,9 @@ bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const
                               bool previous_unique) {
   if (previous.empty() || previous.size() != now.size()) return false;
   for (std::size_t i = 0; i < now.size(); ++i) {
+    // Each previous descriptor is first touched here since the last build, and they lie far apart:
+    // their leading lines, which the build's loop over the children reads next, are asked for ahead.
+    if (i + kLookAhead < now.size()) prefetch_leading_lines(previous[i + kLookAhead]);
     if (previous[i].scope != now[i].scope || previous[i].path != now[i].path) return false;
   }
   if (previous_unique) return true;
