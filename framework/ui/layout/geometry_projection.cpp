@@ -62,7 +62,7 @@ const Element& ProjectedNode::element_or_box() const {
 }
 
 Element& ProjectedNode::element_mut() {
-  if (!element) element.emplace(ElementKind{ElementKind::Box{}});
+  if (!element) element.emplace(Element(ElementKind{ElementKind::Box{}}));
   return *element;
 }
 

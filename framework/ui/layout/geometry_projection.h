@@ -16,6 +16,7 @@
 
 #include "framework/ui/element/element.h"
 #include "framework/ui/layout/element_tree_hash.h"
+#include "framework/ui/style/boxed.h"
 #include "framework/ui/style/style.h"
 
 namespace vesk_ui {
@@ -45,46 +46,12 @@ struct ProjectedSource {
   bool operator==(const ProjectedSource&) const = default;
 };
 
-// A projected node's own element, held apart from the node: most nodes of a kept projection stay
-// pending and never hold one, and a list of them inline would be mostly room never written.
-class ProjectedElement {
- public:
-  ProjectedElement() = default;
-  ProjectedElement(Element element) : element_(std::make_unique<Element>(std::move(element))) {}
-  ProjectedElement(ProjectedElement&&) noexcept = default;
-  ProjectedElement& operator=(ProjectedElement&&) noexcept = default;
-  ProjectedElement& operator=(Element element) {
-    if (element_) {
-      *element_ = std::move(element);
-    } else {
-      element_ = std::make_unique<Element>(std::move(element));
-    }
-    return *this;
-  }
-
-  bool has_value() const { return element_ != nullptr; }
-  explicit operator bool() const { return has_value(); }
-  Element& operator*() { return *element_; }
-  const Element& operator*() const { return *element_; }
-  Element* operator->() { return element_.get(); }
-  const Element* operator->() const { return element_.get(); }
-  template <class... Args>
-  Element& emplace(Args&&... args) {
-    element_ = std::make_unique<Element>(std::forward<Args>(args)...);
-    return *element_;
-  }
-  void reset() { element_.reset(); }
-
- private:
-  std::unique_ptr<Element> element_;
-};
-
 struct ProjectedNode {
   // Each field takes its own default only. Without a constructor of its own a node made with no
   // arguments (`emplace_back()`) would first be cleared whole, some 200 bytes, and the kept
   // projection makes one for every child it leaves pending.
   ProjectedNode() {}
-  ProjectedNode(ProjectedElement element, std::string path, std::vector<ProjectedNode> children, ScopeNumbers scope,
+  ProjectedNode(Boxed<Element> element, std::string path, std::vector<ProjectedNode> children, ScopeNumbers scope,
                 SharedText anchor_key, std::optional<ProjectedSource> source)
       : element(std::move(element)),
         path(std::move(path)),
@@ -96,7 +63,8 @@ struct ProjectedNode {
   // A childless copy of the element: the scope in force, no one-shot parts, the style with the
   // inherited values written in. Absent while the node is pending: most nodes of a kept projection
   // are never expanded, and a whole element made and torn down for each would be most of their cost.
-  ProjectedElement element;
+  // Held apart from the node, so that a list of pending nodes is not mostly room never written.
+  Boxed<Element> element;
   std::string path;
   std::vector<ProjectedNode> children;
   ScopeNumbers scope{0, 0};
