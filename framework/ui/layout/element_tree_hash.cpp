@@ -13,6 +13,7 @@
 
 #include "framework/base/hash.h"
 #include "framework/base/overloaded.h"
+#include "framework/base/prefetch.h"
 #include "framework/ui/layout/hash_bytes.h"
 #include "framework/ui/layout/node_signature.h"
 #include "framework/ui/layout/value_hasher.h"
@@ -437,10 +438,7 @@ std::size_t earlier_child_place(std::span<const SubtreeEntry> earlier, std::size
 
 // The walk over a tree just built is bound by the first touch of each element's lines: they are
 // asked for ahead of the walk (see the loop over children below).
-void prefetch_element(const Element& element) {
-  const char* bytes = reinterpret_cast<const char*>(&element);
-  for (std::size_t offset = 0; offset < sizeof(Element); offset += 64) __builtin_prefetch(bytes + offset);
-}
+void prefetch_element(const Element& element) { vesk::prefetch_lines(&element, sizeof(Element)); }
 
 // Released, a paired element drops its name and style list, which the walk compares by handle only:
 // their lines are asked for, to be written, while the element's own are read.

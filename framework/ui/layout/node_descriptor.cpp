@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "framework/base/prefetch.h"
 #include "framework/ui/element/geometry.h"
 #include "framework/ui/layout/node_signature.h"
 
@@ -135,9 +136,7 @@ constexpr std::size_t kLookAhead = 8;
 // marks), which the walks over many descriptors read.
 void prefetch_leading_lines(const NodeDescriptor& descriptor) {
   const char* const first = reinterpret_cast<const char*>(&descriptor);
-  const char* const end = reinterpret_cast<const char*>(&descriptor.cached_node);
-  for (const char* at = first; at < end; at += 64) __builtin_prefetch(at);
-  __builtin_prefetch(end - 1);
+  vesk::prefetch_lines(first, static_cast<std::size_t>(reinterpret_cast<const char*>(&descriptor.cached_node) - first));
 }
 
 // Whether the previous children and the projected ones have the same identities in the same
