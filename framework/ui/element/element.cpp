@@ -84,7 +84,8 @@ constexpr std::array<std::uint8_t, kElementKindCount> kDefaultRoles = {
 
 template <std::size_t I>
 bool neutral_payload(const StyleProperty::Payload& payload) {
-  return !is_written_back<static_cast<PropertyId>(I)>(*std::get_if<I>(&payload));
+  constexpr auto id = static_cast<PropertyId>(I);
+  return !is_written_back<id>(StyleProperty::value_in<id>(payload));
 }
 
 template <std::size_t... I>

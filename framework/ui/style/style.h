@@ -21,14 +21,24 @@
 #include <vector>
 
 #include "framework/text/font_request.h"
+#include "framework/ui/style/boxed.h"
 #include "framework/ui/style/inline_list.h"
 #include "framework/ui/style/style_schema.h"
 
 namespace vesk_ui {
 
 namespace style_detail {
+// Every entry is as large as the largest payload it holds in place, and a tree's elements each make
+// and free a few: a payload larger than this is held behind a pointer, so that the common entries
+// (a float, an edge record, a text) stay small enough for the allocator's quickest lists.
+inline constexpr std::size_t kPayloadBytesInPlace = 56;
+template <PropertyId Id>
+inline constexpr bool kPayloadHeldApart = sizeof(PayloadOf<Id>) > kPayloadBytesInPlace;
+// What an entry of property Id stores: its payload, or that payload boxed (never empty).
+template <PropertyId Id>
+using StoredPayload = std::conditional_t<kPayloadHeldApart<Id>, Boxed<PayloadOf<Id>>, PayloadOf<Id>>;
 template <std::size_t... I>
-auto payload_variant(std::index_sequence<I...>) -> std::variant<PayloadOf<static_cast<PropertyId>(I)>...>;
+auto payload_variant(std::index_sequence<I...>) -> std::variant<StoredPayload<static_cast<PropertyId>(I)>...>;
 [[noreturn]] void wrong_kind();
 // Stops the program: a list index at or past its end is a programming error.
 [[noreturn]] void index_out_of_range(std::size_t index, std::size_t length);
@@ -57,7 +67,7 @@ class StyleProperty {
 
   template <PropertyId Id>
   static StyleProperty make(PayloadOf<Id> value) {
-    return StyleProperty(Id, Payload(std::in_place_index<Id>, std::move(value)));
+    return StyleProperty(Id, Payload(std::in_place_index<Id>, style_detail::StoredPayload<Id>(std::move(value))));
   }
   // A property whose id and payload disagree, which the schema's own operations never build: for
   // tests of the reader's stop.
@@ -72,12 +82,27 @@ class StyleProperty {
   template <PropertyId Id>
   const PayloadOf<Id>& get() const {
     if (id_ != Id || payload_.index() != Id) style_detail::wrong_kind();
-    return *std::get_if<Id>(&payload_);
+    return value_in<Id>(payload_);
   }
   template <PropertyId Id>
   PayloadOf<Id>& get_mut() {
     if (id_ != Id || payload_.index() != Id) style_detail::wrong_kind();
-    return *std::get_if<Id>(&payload_);
+    auto& stored = *std::get_if<Id>(&payload_);
+    if constexpr (style_detail::kPayloadHeldApart<Id>) {
+      return *stored;
+    } else {
+      return stored;
+    }
+  }
+  // The payload of property Id in `payload`, which must hold alternative Id.
+  template <PropertyId Id>
+  static const PayloadOf<Id>& value_in(const Payload& payload) {
+    const auto& stored = *std::get_if<Id>(&payload);
+    if constexpr (style_detail::kPayloadHeldApart<Id>) {
+      return *stored;
+    } else {
+      return stored;
+    }
   }
 
  private:

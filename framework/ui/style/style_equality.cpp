@@ -20,7 +20,8 @@ bool values_equal(const T& a, const T& b) {
 
 template <std::size_t I>
 bool payload_equal(const StyleProperty::Payload& a, const StyleProperty::Payload& b) {
-  return values_equal(*std::get_if<I>(&a), *std::get_if<I>(&b));
+  constexpr auto id = static_cast<PropertyId>(I);
+  return values_equal(StyleProperty::value_in<id>(a), StyleProperty::value_in<id>(b));
 }
 
 template <std::size_t I>

@@ -9,6 +9,7 @@
 
 #include "framework/testing/alloc/count_allocations.h"
 #include "framework/ui/style/style.h"
+#include "framework/ui/style/style_equality.h"
 #include "framework/ui/style/tests/style_samples.h"
 #include "framework/ui/tests/special_floats.h"
 
@@ -221,6 +222,33 @@ TEST(StyleList, GetOrInsertStartsFromTheEmptyValueAndCopiesASharedEntry) {
   const void* entry = style.entries()[0].identity();
   style.font_size_mut() = 20.0f;
   EXPECT_EQ(style.entries()[0].identity(), entry);
+}
+
+// The records too large to sit in an entry are held apart from it: entries stay small, and those
+// records still read, compare and copy by value.
+TEST(StyleList, RecordsHeldApartReadCompareAndCopyByValue) {
+  static_assert(sizeof(StyleProperty) <= 72);
+  Style style = Style::new_style_arc({});
+  BoxStyle box;
+  box.position = PositionMode::Cover;
+  style.put<61>(box);
+  style.a11y_state_mut().controls = "list";
+  EXPECT_EQ(style.box_style().position, PositionMode::Cover);
+
+  const Style other = style;
+  style.a11y_state_mut().controls = "menu";
+  EXPECT_EQ(other.semantics().controls, "list");
+  EXPECT_EQ(style.semantics().controls, "menu");
+
+  // Entries made apart compare by their records, not by where the records are held.
+  const StyleProperty same = StyleProperty::make<61>(box);
+  box.position = PositionMode::Relative;
+  const StyleProperty changed = StyleProperty::make<61>(box);
+  EXPECT_TRUE(style_entries_equal(*other.entries()[0], same));
+  EXPECT_FALSE(style_entries_equal(*other.entries()[0], changed));
+  const StyleProperty copy = same;
+  EXPECT_NE(&copy.get<61>(), &same.get<61>());
+  EXPECT_TRUE(style_entries_equal(copy, same));
 }
 
 TEST(StyleList, PresetsAreSharedAndCopiesWriteAside) {
