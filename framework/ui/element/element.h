@@ -162,13 +162,16 @@ struct KeptStyleHashes {
   std::optional<Style> style;  // absent until hashes are taken
   std::uint64_t layout = 0;    // the entries of the layout signature
   std::uint64_t looks = 0;     // the entries of the looks signature
-  std::uint64_t outside = 0;   // the entries of neither, by identity
-  std::uint64_t clip = 0;      // property 55, by value (the one entry outside both that the tree hash reads)
+  std::uint64_t whole = 0;     // the entries of neither, by identity, after the two hashes above
+  // The name's value and `whole` as one word, taken again with either: what the walks valuing whole
+  // trees read of the element's name and style.
+  std::uint64_t own = 0;
   // The name's value hash, with the shared name it was taken from (held, so that no other name can
   // take its address): the walks over every element compare the handle instead of reading the text.
   SharedText name;
   std::uint64_t name_value = 0;
   bool name_known = false;
+  bool clip = false;        // property 55 (the one entry outside both signatures the partial value reads)
   bool name_keyed = false;  // the name starts with `kElementKeyPrefix`
   bool anchored = false;  // `Style::is_anchored`: the walks over every element read it here
   // What the walks before a layout pass read of the style itself, taken with the hashes: read here,

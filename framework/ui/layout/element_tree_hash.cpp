@@ -280,9 +280,8 @@ namespace {
   return hasher;
 }
 
-// The kind whole: every field of its payload. The kinds most elements have are hashed inline.
-[[gnu::always_inline]] inline void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
-  hasher.word(kind.value.index());
+// Every field of the kind's payload, without its index. The kinds most elements have are hashed inline.
+[[gnu::always_inline]] inline void hash_kind_payload(ValueHasher& hasher, const ElementKind& kind) {
   if (const auto* flex = std::get_if<ElementKind::Flex>(&kind.value)) {
     hash_value(hasher, *flex);
     return;
@@ -292,6 +291,12 @@ namespace {
     return;
   }
   hasher = hash_rare_kind_payload(hasher, kind);
+}
+
+// The kind whole: its index, then its payload.
+[[gnu::always_inline]] inline void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
+  hasher.word(kind.value.index());
+  hash_kind_payload(hasher, kind);
 }
 
 void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinterpret_cast<std::uintptr_t>(pointer)); }
@@ -353,12 +358,14 @@ void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinte
   return hasher;
 }
 
-// The element's fields beside its name, kind and style, for the whole value: the small ones packed
-// into two words, then only the optional parts present, the shared records by identity.
+// The element's fields beside its name, its kind's payload and its style, for the whole value: the
+// small ones, the kind's index among them, packed into two words, then only the optional parts
+// present, the shared records by identity.
 [[gnu::always_inline]] inline void hash_other_fields(ValueHasher& hasher, const Element& element) {
   const std::uint64_t second_word = std::uint64_t{element.slot_origin.flag} |
                                     std::uint64_t{element.slot_origin.slot} << 16 |
-                                    std::uint64_t{element.order.value_or(0)} << 32;
+                                    std::uint64_t{element.order.value_or(0)} << 32 |
+                                    std::uint64_t{element.kind.value.index()} << 48;
   const ElementExtras* extras = element.extras_if_any();
   if (extras != nullptr) [[unlikely]] {
     hasher = hash_fields_with_rare_parts(hasher, element, *extras, second_word);
@@ -380,30 +387,32 @@ void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinte
   return rare != nullptr && rare_parts_hold_unvalued_part(*rare);
 }
 
-// The element's own values, before its children's; `style` is its `kept_style_hashes` and
-// `child_count` its number of children (a constant where the caller knows it).
-[[gnu::always_inline]] inline void hash_own_values(ValueHasher& hasher, const Element& element,
-                                                   const KeptStyleHashes& style, bool whole, std::size_t child_count) {
+// A hasher holding the element's own values, for its children's to follow; `style` is its
+// `kept_style_hashes` and `child_count` its number of children (a constant where the caller knows
+// it). A whole value starts from the word its name and style lists are kept as, a hash already.
+[[gnu::always_inline]] inline ValueHasher own_values(const Element& element, const KeptStyleHashes& style, bool whole,
+                                                     std::size_t child_count) {
+  if (whole) {
+    ValueHasher hasher(style.own);
+    hash_kind_payload(hasher, element.kind);
+    hash_other_fields(hasher, element);
+    hasher.word(child_count);
+    return hasher;
+  }
+  ValueHasher hasher(0x3F84D5B5B5470917ULL);
   hasher.word(style.name_value);
   hash_whole_kind(hasher, element.kind);
   hasher.word(style.layout);
   hasher.word(style.looks);
-  if (whole) {
-    hasher.word(style.outside);
-    hash_other_fields(hasher, element);
-  } else {
-    hasher.word(style.clip);
-  }
+  hasher.word(style.clip ? 1 : 0);
   hasher.word(child_count);
+  return hasher;
 }
-
-std::uint64_t value_seed(bool whole) { return whole ? 0x082EFA98EC4E6C89ULL : 0x3F84D5B5B5470917ULL; }
 
 std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue use) {
   const bool whole = use == SubtreeValue::Whole;
   if (whole && holds_unvalued_part(element)) return std::nullopt;
-  ValueHasher hasher(value_seed(whole));
-  hash_own_values(hasher, element, current_style_hashes(element), whole, element.children.size());
+  ValueHasher hasher = own_values(element, current_style_hashes(element), whole, element.children.size());
   for (const Element& child : element.children) {
     const std::optional<std::uint64_t> value = subtree_value(child, use);
     if (!value) return std::nullopt;
@@ -455,8 +464,7 @@ void prefetch_released(const Element& element) {
   if (holds_unvalued_part(leaf)) [[unlikely]] {
     return SubtreeEntry{.value = 0, .size = 1, .valued = false, .anchored = style.anchored};
   }
-  ValueHasher hasher(value_seed(true));
-  hash_own_values(hasher, leaf, style, true, 0);
+  const ValueHasher hasher = own_values(leaf, style, true, 0);
   return SubtreeEntry{.value = hasher.finish(), .size = 1, .valued = true, .anchored = style.anchored};
 }
 
@@ -471,8 +479,7 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   const KeptStyleHashes& style = current_style_hashes(element);
   bool anchored = style.anchored;
   const std::size_t count = element.children.size();
-  ValueHasher hasher(value_seed(true));
-  if (valued) hash_own_values(hasher, element, style, true, count);
+  ValueHasher hasher = valued ? own_values(element, style, true, count) : ValueHasher(0);
   const std::span<const SubtreeEntry> earlier = pairing != nullptr ? pairing->earlier : std::span<const SubtreeEntry>();
   const bool paired = pairing != nullptr && earlier_at != kUnpaired;
   if constexpr (!std::is_const_v<E>) {

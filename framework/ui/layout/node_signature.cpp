@@ -563,6 +563,17 @@ StyleSignatureParts style_signature_parts(const Element& element) {
   return {kept.layout, kept.looks};
 }
 
+namespace {
+
+std::uint64_t own_word(const KeptStyleHashes& kept) {
+  ValueHasher own(0xBE5466CF34E90C6CULL);
+  own.word(kept.name_value);
+  own.word(kept.whole);
+  return own.finish();
+}
+
+}  // namespace
+
 const KeptStyleHashes& kept_style_hashes(const Element& element) {
   KeptStyleHashes& kept = element.kept_style;
   if (!kept_name_is_current(element)) {
@@ -572,23 +583,28 @@ const KeptStyleHashes& kept_style_hashes(const Element& element) {
     kept.name_value = name.finish();
     kept.name_keyed = element.name_text().starts_with(kElementKeyPrefix);
     kept.name_known = true;
+    kept.own = own_word(kept);
   }
   if (kept_style_list_is_current(element)) return kept;
   static constexpr std::array<bool, kPropertyCount> kMask = outside_mask();
   const StyleSignatureParts parts = style_signature_parts(element.style);
   // An entry outside both signatures is compared by equality where it matters; here its identity
-  // stands for it: while the kept list holds the entry, no other entry can take its address.
-  ValueHasher outside(0x452821E638D01377ULL);
+  // stands for it: while the kept list holds the entry, no other entry can take its address. The
+  // walks valuing whole trees read the three as one word, folded here once per list.
+  ValueHasher whole(0x452821E638D01377ULL);
+  whole.word(parts.layout);
+  whole.word(parts.style);
   for (const EntryRef& entry : element.style.entries()) {
     if (!kMask[entry->id()]) continue;
-    outside.word(entry->id());
-    outside.word(reinterpret_cast<std::uintptr_t>(entry.identity()));
+    whole.word(entry->id());
+    whole.word(reinterpret_cast<std::uintptr_t>(entry.identity()));
   }
   kept.style = element.style;
   kept.layout = parts.layout;
   kept.looks = parts.style;
-  kept.outside = outside.finish();
-  kept.clip = element.style.clip() ? 1 : 0;
+  kept.whole = whole.finish();
+  kept.own = own_word(kept);
+  kept.clip = element.style.clip();
   kept.anchored = element.style.is_anchored();
   kept.fixed_size = has_fixed_size(element.style);
   kept.cover = element.style.box_style().position == PositionMode::Cover;
