@@ -87,25 +87,24 @@ class StyleProperty {
   template <PropertyId Id>
   PayloadOf<Id>& get_mut() {
     if (id_ != Id || payload_.index() != Id) style_detail::wrong_kind();
-    auto& stored = *std::get_if<Id>(&payload_);
-    if constexpr (style_detail::kPayloadHeldApart<Id>) {
-      return *stored;
-    } else {
-      return stored;
-    }
+    return unboxed<Id>(*std::get_if<Id>(&payload_));
   }
   // The payload of property Id in `payload`, which must hold alternative Id.
   template <PropertyId Id>
   static const PayloadOf<Id>& value_in(const Payload& payload) {
-    const auto& stored = *std::get_if<Id>(&payload);
+    return unboxed<Id>(*std::get_if<Id>(&payload));
+  }
+
+ private:
+  // The payload in what an entry of property Id stores (see `StoredPayload`).
+  template <PropertyId Id, class Stored>
+  static auto& unboxed(Stored& stored) {
     if constexpr (style_detail::kPayloadHeldApart<Id>) {
       return *stored;
     } else {
       return stored;
     }
   }
-
- private:
   StyleProperty(PropertyId id, Payload payload) : id_(id), payload_(std::move(payload)) {}
   PropertyId id_;
   Payload payload_;
