@@ -576,16 +576,20 @@ std::uint64_t own_word(const KeptStyleHashes& kept) {
 
 const KeptStyleHashes& kept_style_hashes(const Element& element) {
   KeptStyleHashes& kept = element.kept_style;
-  if (!kept_name_is_current(element)) {
+  const bool name_taken = !kept_name_is_current(element);
+  if (name_taken) {
     ValueHasher name(0x13198A2E03707344ULL);
     name.text(element.name_text());
     kept.name = element.name;
     kept.name_value = name.finish();
     kept.name_keyed = element.name_text().starts_with(kElementKeyPrefix);
     kept.name_known = true;
-    kept.own = own_word(kept);
   }
-  if (kept_style_list_is_current(element)) return kept;
+  // `own` folds both halves: taken once, after the style's half when that is taken too.
+  if (kept_style_list_is_current(element)) {
+    if (name_taken) kept.own = own_word(kept);
+    return kept;
+  }
   static constexpr std::array<bool, kPropertyCount> kMask = outside_mask();
   const StyleSignatureParts parts = style_signature_parts(element.style);
   // An entry outside both signatures is compared by equality where it matters; here its identity
