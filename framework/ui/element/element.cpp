@@ -26,7 +26,6 @@ ElementExtras::~ElementExtras() = default;
 Element::Element(ElementKind element_kind) : kind(std::move(element_kind)) {}
 Element::Element(Element&&) noexcept = default;
 Element& Element::operator=(Element&&) noexcept = default;
-Element::~Element() = default;
 
 Element Element::default_element() {
   Element element(ElementKind{ElementKind::Box{}});

@@ -224,7 +224,9 @@ class Element {
   Element& operator=(Element&&) noexcept;
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
-  ~Element();
+  // Inline: a tree's elements are torn down in loops over whole child lists, and a call per
+  // element costs as much as most elements' teardown.
+  ~Element() = default;
 
   // Kind Box, empty name, the shared empty style, nothing else: a wrapper.
   static Element default_element();

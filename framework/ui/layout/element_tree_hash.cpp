@@ -490,12 +490,12 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   // at all, so a parent of leaves only never looks for one.
   std::size_t earlier_child = kUnpaired;
   bool earlier_child_found = !paired;
-  if (count > 1) prefetch_element(element.children[1]);
-  if (count > 2) prefetch_element(element.children[2]);
+  constexpr std::size_t kSiblingsAhead = 4;
+  for (std::size_t i = 1; i < kSiblingsAhead && i < count; ++i) prefetch_element(element.children[i]);
   for (std::size_t i = 0; i < count; ++i) {
     E& child = element.children[i];
-    // Three siblings ahead, and the first children of the next one, whose lines were asked for before.
-    if (i + 3 < count) prefetch_element(element.children[i + 3]);
+    // Four siblings ahead, and the first children of the next one, whose lines were asked for before.
+    if (i + kSiblingsAhead < count) prefetch_element(element.children[i + kSiblingsAhead]);
     if (i + 1 < count && !element.children[i + 1].children.empty()) {
       const auto& next = element.children[i + 1].children;
       prefetch_element(next[0]);
