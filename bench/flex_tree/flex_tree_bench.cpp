@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/keep_freed_memory.h"
 #include "framework/ui/layout/incremental_build.h"
 
 namespace {
@@ -16,11 +16,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLeavesPerRow = 9;
 
-// glibc gives the top of the heap back to the system once a build's freed state leaves it free,
-// and the next build faults those pages in again; whether that happens depends on how the last
-// few allocations happen to sit, not on the layout (a change that lowers the peak can make every
-// build fault its memory in anew). As in the node-cache benchmark, freed memory is kept.
-[[maybe_unused]] const int kKeepFreedMemory = mallopt(M_TRIM_THRESHOLD, 256 << 20);
+// Whether a build faults its memory in anew depends on how the last few allocations happen to sit,
+// not on the layout (a change that lowers the peak can make every build do so). As in the
+// node-cache benchmark, freed memory is kept.
+const bool kKeepFreedMemory = bench_common::keep_freed_memory();
 
 // `KeptLeaf` changes the leaf in the tree the surface keeps, lent out and given back, as a caller
 // that keeps its tree between frames edits it in place; the others lay out a tree built anew.
@@ -66,6 +65,10 @@ void run(benchmark::State& state, int rows, Frame frame) {
   std::uint32_t relaid = 0;
   double total = 0.0;
   for (auto _ : state) {
+    if (!kKeepFreedMemory) {
+      state.SkipWithError("the allocator took no setting that keeps freed memory");
+      break;
+    }
     if (frame == Frame::OneLeaf || frame == Frame::KeptLeaf) widened = !widened;
     const float leaf_width = widened ? 40.0F : 20.0F;
     std::optional<Element> root;

@@ -1,11 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/common/keep_freed_memory.h"
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/theme/theme.h"
@@ -61,10 +60,9 @@ std::size_t count_nodes(const LayoutNode& node) {
   return count;
 }
 
-// glibc gives the top of the heap back to the system once a freed tree leaves it free, and the
-// next copy faults its pages in again; whether that happens depends on what else is allocated
-// above the tree, not on the copy. Both benchmarks keep freed memory.
-[[maybe_unused]] const int kKeepFreedMemory = mallopt(M_TRIM_THRESHOLD, 256 << 20);
+// Whether a copy faults a freed tree's pages in again depends on what else is allocated above the
+// tree, not on the copy. Both benchmarks keep freed memory.
+const bool kKeepFreedMemory = bench_common::keep_freed_memory();
 
 const LayoutConstraint kConstraint{0.0f, 100.0f, 0.0f, 100000.0f};
 
@@ -76,6 +74,7 @@ void BM_NodeCacheHit(benchmark::State& state) {
   benchmark::DoNotOptimize(layout_dispatch(root, root.style, theme, cache, kConstraint, 0.0f, 0.0f));
   float x = 0.0f;
   for (auto _ : state) {
+    if (!kKeepFreedMemory) state.SkipWithError("the allocator took no setting that keeps freed memory");
     x += 1.0f;
     LayoutNode hit = layout_dispatch(root, root.style, theme, cache, kConstraint, x, 0.0f);
     benchmark::DoNotOptimize(hit);
@@ -92,6 +91,7 @@ void BM_PlainDeepCopy(benchmark::State& state) {
   const LayoutNode laid =
       layout_dispatch(root, root.style, std::make_shared<const theme::Theme>(), cache, kConstraint, 0.0f, 0.0f);
   for (auto _ : state) {
+    if (!kKeepFreedMemory) state.SkipWithError("the allocator took no setting that keeps freed memory");
     // The baseline: the member-wise deep copy of the same tree, nothing looked up or moved.
     LayoutNode copy(laid);
     benchmark::DoNotOptimize(copy);
