@@ -224,8 +224,8 @@ class Element {
   Element& operator=(Element&&) noexcept;
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
-  // Inline: a tree's elements are torn down in loops over whole child lists, and a call per
-  // element costs as much as most elements' teardown.
+  // Inline: the loops tearing down whole child lists destroy each element in place instead of
+  // calling out for it.
   ~Element() = default;
 
   // Kind Box, empty name, the shared empty style, nothing else: a wrapper.

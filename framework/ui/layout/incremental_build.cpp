@@ -267,19 +267,28 @@ const BelowRange* range_holding(const std::vector<BelowRange>& ranges, const Ele
 // More constraints than any pass asks of one child: a list that grows past it is given up.
 constexpr std::size_t kAskedLimit = 8;
 
-void merge_asked(NodeDescriptor& descriptor, const NodeDescriptor::Asked& asked) {
+// The descriptor learns that it was asked `constraint` and answered `answer`.
+void merge_asked(NodeDescriptor& descriptor, const LayoutConstraint& constraint, const Answered& answer) {
   if (!descriptor.asked_known) return;
   const auto same_constraint = [&](const NodeDescriptor::Asked& kept) {
     const LayoutConstraint& a = kept.constraint;
-    const LayoutConstraint& b = asked.constraint;
+    const LayoutConstraint& b = constraint;
     return std::bit_cast<std::uint32_t>(a.min_width) == std::bit_cast<std::uint32_t>(b.min_width) &&
            std::bit_cast<std::uint32_t>(a.max_width) == std::bit_cast<std::uint32_t>(b.max_width) &&
            std::bit_cast<std::uint32_t>(a.min_height) == std::bit_cast<std::uint32_t>(b.min_height) &&
            std::bit_cast<std::uint32_t>(a.max_height) == std::bit_cast<std::uint32_t>(b.max_height);
   };
+  // A field at a time, from the answer's own fields: a record made first and copied in whole would
+  // be read back before its stores have landed, once for every entry of the pass.
+  const auto write = [&](NodeDescriptor::Asked& kept) {
+    kept.constraint = constraint;
+    kept.box = answer.box;
+    kept.baseline = answer.baseline;
+    kept.collapsed = answer.collapsed;
+  };
   if (const auto found = std::find_if(descriptor.asked.begin(), descriptor.asked.end(), same_constraint);
       found != descriptor.asked.end()) {
-    *found = asked;
+    write(*found);
     return;
   }
   if (descriptor.asked.size() >= kAskedLimit) {
@@ -287,7 +296,7 @@ void merge_asked(NodeDescriptor& descriptor, const NodeDescriptor::Asked& asked)
     descriptor.asked_known = false;
     return;
   }
-  descriptor.asked.push_back(asked);
+  write(descriptor.asked.append());
 }
 
 // Every descriptor below the subtree's root that the pass laid out learns the constraints it was
@@ -338,9 +347,13 @@ void record_asked_and_paths(NodeDescriptor& descriptor, const Element& element, 
     }
     if (slot.node != &node) {
       const NodeDescriptor::Asked read = asked_of(key.constraint, node, boxes_laid_as_boxes && slot.boxes_only);
-      slot = Answered{&node, read.box, read.baseline, read.collapsed, slot.boxes_only};
+      // Field by field, for the same reason `merge_asked` writes so: it reads them next.
+      slot.node = &node;
+      slot.box = read.box;
+      slot.baseline = read.baseline;
+      slot.collapsed = read.collapsed;
     }
-    merge_asked(below, NodeDescriptor::Asked{key.constraint, slot.box, slot.baseline, slot.collapsed});
+    merge_asked(below, key.constraint, slot);
   });
 }
 

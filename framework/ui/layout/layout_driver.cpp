@@ -313,18 +313,22 @@ enum class DriverUse : std::uint8_t { Copied, Unstored, Measured };
 // What the style's reads, and a measure, keep of a call answered through its laid inputs.
 void note_laid_inputs(LaidMeasure* inputs, const LaidInputKey& key, const StyleReads& reads, const LayoutNode& laid,
                       bool empty_line) {
-  LaidMeasure& last = reads.last_laid;
-  last.laid = &laid;
-  last.element = key.element;
-  last.style = key.style;
-  last.theme = key.theme;
-  last.reads = &reads;
-  last.read = key.inner;
-  last.x = key.x;
-  last.y = key.y;
-  last.rtl = key.rtl;
-  last.empty_line = empty_line;
-  if (inputs != nullptr) *inputs = last;
+  // Both written from the key, field by field: a copy of the one just written would read its
+  // stores back before they have landed.
+  const auto write = [&](LaidMeasure& noted) {
+    noted.laid = &laid;
+    noted.element = key.element;
+    noted.style = key.style;
+    noted.theme = key.theme;
+    noted.reads = &reads;
+    noted.read = key.inner;
+    noted.x = key.x;
+    noted.y = key.y;
+    noted.rtl = key.rtl;
+    noted.empty_line = empty_line;
+  };
+  write(reads.last_laid);
+  if (inputs != nullptr) write(*inputs);
 }
 
 // The entry of a call whose laid inputs are `earlier`'s, or null (and nothing stored) when they may

@@ -136,20 +136,15 @@ struct NodeDescriptor {
       size_ = 0;
       more_.reset();
     }
-    void push_back(const Asked& asked) {
-      if (size_ < kInPlace) {
-        slots_.items[size_++] = asked;
-        return;
-      }
+    void push_back(const Asked& asked) { append() = asked; }
+    // A new last entry, its members' defaults, for the caller to write: a record made field by
+    // field just before would be read back whole before its stores have landed if copied in.
+    Asked& append() {
+      if (size_ < kInPlace) return *std::construct_at(slots_.items.data() + size_++);
       // Past the room in place, every entry moves to the list, which then holds them all.
-      if (size_ == kInPlace) {
-        auto more = std::make_unique<std::vector<Asked>>(slots_.items.begin(), slots_.items.end());
-        more->push_back(asked);
-        more_ = std::move(more);
-      } else {
-        more_->push_back(asked);
-      }
+      if (size_ == kInPlace) more_ = std::make_unique<std::vector<Asked>>(slots_.items.begin(), slots_.items.end());
       ++size_;
+      return more_->emplace_back();
     }
 
    private:
