@@ -143,8 +143,10 @@ struct NodeDescriptor {
       if (size_ < kInPlace) return *std::construct_at(slots_.items.data() + size_++);
       // Past the room in place, every entry moves to the list, which then holds them all.
       if (size_ == kInPlace) more_ = std::make_unique<std::vector<Asked>>(slots_.items.begin(), slots_.items.end());
+      // Counted once it is there: a list that failed to grow still holds what the count says.
+      Asked& added = more_->emplace_back();
       ++size_;
-      return more_->emplace_back();
+      return added;
     }
 
    private:
