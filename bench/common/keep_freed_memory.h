@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the memory a timed build frees for the next one, so that a benchmark times the work and
 // not the kernel handing the same pages over again.
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 namespace bench_common {
@@ -13,6 +14,15 @@ namespace bench_common {
 // Whether both settings took.
 inline bool keep_freed_memory() {
   return mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
+}
+
+// Set once, as the program starts, before a benchmark allocates what it times.
+inline const bool kFreedMemoryKept = keep_freed_memory();
+
+// Called before a benchmark's loop: one that would time the kernel's pages is skipped instead,
+// and its loop is never entered.
+inline void skip_unless_freed_memory_kept(benchmark::State& state) {
+  if (!kFreedMemoryKept) state.SkipWithError("the allocator took no setting that keeps freed memory");
 }
 
 }  // namespace bench_common

@@ -16,11 +16,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLeavesPerRow = 9;
 
-// Whether a build faults its memory in anew depends on how the last few allocations happen to sit,
-// not on the layout (a change that lowers the peak can make every build do so). As in the
-// node-cache benchmark, freed memory is kept.
-const bool kKeepFreedMemory = bench_common::keep_freed_memory();
-
 // `KeptLeaf` changes the leaf in the tree the surface keeps, lent out and given back, as a caller
 // that keeps its tree between frames edits it in place; the others lay out a tree built anew.
 enum class Frame { Fresh, OneLeaf, Unchanged, KeptLeaf };
@@ -55,6 +50,10 @@ double median(std::vector<double> values) {
 // Each iteration times the frame under test and then, as the reference, a fresh layout of the same
 // tree with a new state, so load on the machine reaches both alike.
 void run(benchmark::State& state, int rows, Frame frame) {
+  // Whether a build faults its memory in anew depends on how the last few allocations happen to
+  // sit, not on the layout (a change that lowers the peak can make every build do so). As in the
+  // node-cache benchmark, freed memory is kept.
+  bench_common::skip_unless_freed_memory_kept(state);
   const LayoutConstraint constraint{1280.0F, 1280.0F, 0.0F, 1'000'000.0F};
   SurfaceLayoutState surface;
   std::uint64_t generation = 1;
@@ -65,10 +64,6 @@ void run(benchmark::State& state, int rows, Frame frame) {
   std::uint32_t relaid = 0;
   double total = 0.0;
   for (auto _ : state) {
-    if (!kKeepFreedMemory) {
-      state.SkipWithError("the allocator took no setting that keeps freed memory");
-      break;
-    }
     if (frame == Frame::OneLeaf || frame == Frame::KeptLeaf) widened = !widened;
     const float leaf_width = widened ? 40.0F : 20.0F;
     std::optional<Element> root;

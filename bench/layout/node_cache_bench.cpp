@@ -60,13 +60,12 @@ std::size_t count_nodes(const LayoutNode& node) {
   return count;
 }
 
-// Whether a copy faults a freed tree's pages in again depends on what else is allocated above the
-// tree, not on the copy. Both benchmarks keep freed memory.
-const bool kKeepFreedMemory = bench_common::keep_freed_memory();
-
 const LayoutConstraint kConstraint{0.0f, 100.0f, 0.0f, 100000.0f};
 
+// Whether a copy faults a freed tree's pages in again depends on what else is allocated above the
+// tree, not on the copy. Both benchmarks keep freed memory.
 void BM_NodeCacheHit(benchmark::State& state) {
+  bench_common::skip_unless_freed_memory_kept(state);
   const ScopedLayoutPassOverride pass(LayoutPass::Flex, column);
   const Element root = tree();
   const ThemeHandle theme = std::make_shared<const theme::Theme>();
@@ -74,7 +73,6 @@ void BM_NodeCacheHit(benchmark::State& state) {
   benchmark::DoNotOptimize(layout_dispatch(root, root.style, theme, cache, kConstraint, 0.0f, 0.0f));
   float x = 0.0f;
   for (auto _ : state) {
-    if (!kKeepFreedMemory) state.SkipWithError("the allocator took no setting that keeps freed memory");
     x += 1.0f;
     LayoutNode hit = layout_dispatch(root, root.style, theme, cache, kConstraint, x, 0.0f);
     benchmark::DoNotOptimize(hit);
@@ -85,13 +83,13 @@ void BM_NodeCacheHit(benchmark::State& state) {
 BENCHMARK(BM_NodeCacheHit);
 
 void BM_PlainDeepCopy(benchmark::State& state) {
+  bench_common::skip_unless_freed_memory_kept(state);
   const ScopedLayoutPassOverride pass(LayoutPass::Flex, column);
   const Element root = tree();
   LayoutCache cache;
   const LayoutNode laid =
       layout_dispatch(root, root.style, std::make_shared<const theme::Theme>(), cache, kConstraint, 0.0f, 0.0f);
   for (auto _ : state) {
-    if (!kKeepFreedMemory) state.SkipWithError("the allocator took no setting that keeps freed memory");
     // The baseline: the member-wise deep copy of the same tree, nothing looked up or moved.
     LayoutNode copy(laid);
     benchmark::DoNotOptimize(copy);
