@@ -6,6 +6,7 @@
 
 #include "app/log/log_panic.h"
 #include "app/log/log_writer.h"
+#include "framework/base/heap_tuning.h"
 #include "framework/platform/linux/sink_volume_control.h"
 #include "main/desktop_host.h"
 #include "main/display_probe.h"
@@ -45,6 +46,8 @@ std::string start_line() {
 }
 
 void prepare_process() {
+  // First, before the threads and the frames allocate what the settings are for.
+  vesk::keep_freed_memory();
   signal(SIGPIPE, SIG_IGN);
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1) {

@@ -11,7 +11,8 @@ namespace murmel_main {
 // "startup: murmel 0.1.1 (<os> <arch>)" for the system this binary was built for.
 std::string start_line();
 
-// Ignores SIGPIPE and reopens closed standard streams on /dev/null.
+// Keeps freed memory for the next frame (`vesk::keep_freed_memory`), ignores SIGPIPE and reopens
+// closed standard streams on /dev/null.
 void prepare_process();
 
 // The last line and the exit status of a run: "exit: host loop ended" and 0 on success,

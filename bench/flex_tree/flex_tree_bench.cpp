@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/keep_freed_memory.h"
+#include "bench/common/program_heap.h"
 #include "framework/ui/layout/incremental_build.h"
 
 namespace {
@@ -52,7 +52,7 @@ double median(std::vector<double> values) {
 void run(benchmark::State& state, int rows, Frame frame) {
   // Whether a build faults its memory in anew depends on how the last few allocations happen to
   // sit, not on the layout (a change that lowers the peak can make every build do so). As in the
-  // node-cache benchmark, freed memory is kept.
+  // node-cache benchmark, and as in the program, freed memory is kept.
   bench_common::skip_unless_freed_memory_kept(state);
   const LayoutConstraint constraint{1280.0F, 1280.0F, 0.0F, 1'000'000.0F};
   SurfaceLayoutState surface;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/keep_freed_memory.h"
+#include "bench/common/program_heap.h"
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/theme/theme.h"
