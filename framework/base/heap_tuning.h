@@ -10,8 +10,9 @@ namespace vesk {
 // is freed. Setting the first fixes the second at its 128 KB start, where glibc would otherwise
 // raise it as such blocks are freed: every larger block (a large pass's index, a long child list)
 // would then be faulted in anew by every frame. Both are raised: the trim threshold to 256 MB, the
-// mmap threshold to 32 MB, the largest glibc takes. Whether both settings took (another allocator,
-// a sanitizer's, takes neither). Called once, first thing, before any other thread allocates.
+// mmap threshold to 32 MB, the largest glibc takes. Whether glibc took both; under an allocator
+// of its own (a sanitizer's) they are refused or have no effect, and the process runs on as it
+// would have. Called once, first thing, before any other thread allocates.
 bool keep_freed_memory();
 
 }  // namespace vesk
