@@ -97,10 +97,11 @@ struct NodeDescriptor {
     float baseline = 0.0f;
     bool collapsed = false;
   };
-  // Read and written like a vector. A pass asks few constraints of one child (a flex row's pair of
-  // passes under its parent's two asks four): those are held in place, so recording them takes no
-  // allocation for every node a pass lays out. The rare longer list is held apart, by a handle the
-  // size of a pointer, so that the room of a list never used stays out of every descriptor.
+  // Read like a vector, and written an entry at a time through `append`. A pass asks few
+  // constraints of one child (a flex row's pair of passes under its parent's two asks four): those
+  // are held in place, so recording them takes no allocation for every node a pass lays out. The
+  // rare longer list is held apart, by a handle the size of a pointer, so that the room of a list
+  // never used stays out of every descriptor.
   class AskedList {
    public:
     static constexpr std::size_t kInPlace = 4;
@@ -136,7 +137,6 @@ struct NodeDescriptor {
       size_ = 0;
       more_.reset();
     }
-    void push_back(const Asked& asked) { append() = asked; }
     // A new last entry, its members' defaults, for the caller to write: a record made field by
     // field just before would be read back whole before its stores have landed if copied in.
     Asked& append() {

@@ -267,7 +267,7 @@ TEST(NodeDescriptor, CountsSaturate) {
   EXPECT_EQ(count_relayout_nodes(5, built), 7u);
 }
 
-// The baselines of the list's entries, in order: each entry pushed is told apart by its baseline.
+// The baselines of the list's entries, in order: each entry appended is told apart by its baseline.
 std::vector<float> baselines(const NodeDescriptor::AskedList& list) {
   std::vector<float> out;
   for (const NodeDescriptor::Asked& asked : list) out.push_back(asked.baseline);
@@ -277,10 +277,9 @@ std::vector<float> baselines(const NodeDescriptor::AskedList& list) {
 NodeDescriptor::AskedList asked_list(std::size_t count, float first) {
   NodeDescriptor::AskedList list;
   for (std::size_t i = 0; i < count; ++i) {
-    NodeDescriptor::Asked asked;
+    NodeDescriptor::Asked& asked = list.append();
     asked.constraint = LayoutConstraint{0.0f, static_cast<float>(i), 0.0f, 1.0f};
     asked.baseline = first + static_cast<float>(i);
-    list.push_back(asked);
   }
   return list;
 }
@@ -319,9 +318,7 @@ TEST(NodeDescriptor, AskedListsKeepTheirEntriesThroughCopiesAndMoves) {
 
       // A copy is its own: growing it leaves the source alone.
       NodeDescriptor::AskedList grown(list);
-      NodeDescriptor::Asked extra;
-      extra.baseline = 99.0f;
-      grown.push_back(extra);
+      grown.append().baseline = 99.0f;
       std::vector<float> grown_expected = expected;
       grown_expected.push_back(99.0f);
       EXPECT_EQ(baselines(grown), grown_expected);
@@ -330,7 +327,7 @@ TEST(NodeDescriptor, AskedListsKeepTheirEntriesThroughCopiesAndMoves) {
       move_assigned.clear();
       EXPECT_TRUE(move_assigned.empty());
       EXPECT_EQ(baselines(move_assigned), std::vector<float>{});
-      move_assigned.push_back(extra);
+      move_assigned.append().baseline = 99.0f;
       EXPECT_EQ(baselines(move_assigned), std::vector<float>{99.0f});
     }
   }
