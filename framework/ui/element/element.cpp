@@ -27,6 +27,37 @@ Element::Element(ElementKind element_kind) : kind(std::move(element_kind)) {}
 Element::Element(Element&&) noexcept = default;
 Element& Element::operator=(Element&&) noexcept = default;
 
+namespace {
+
+// Takes every style of the list's subtrees into `run`, each child list freed on the way while it is
+// in the cache; the elements of the list itself are freed by the caller.
+void release_styles_freeing_below(StyleReleaseRun& run, std::vector<Element>& elements) {
+  for (Element& element : elements) {
+    if (element.kept_style.style) run.release(*element.kept_style.style);
+    run.release(element.style);
+    if (element.children.empty()) continue;
+    release_styles_freeing_below(run, element.children);
+    { const std::vector<Element> spent = std::move(element.children); }
+  }
+}
+
+}  // namespace
+
+void free_elements(std::vector<Element> elements) {
+  StyleReleaseRun run;
+  release_styles_freeing_below(run, elements);
+  run.finish();
+  { const std::vector<Element> spent = std::move(elements); }
+}
+
+void free_element(Element element) {
+  StyleReleaseRun run;
+  if (element.kept_style.style) run.release(*element.kept_style.style);
+  run.release(element.style);
+  release_styles_freeing_below(run, element.children);
+  run.finish();
+}
+
 Element Element::default_element() {
   Element element(ElementKind{ElementKind::Box{}});
   element.wrapper_flag = true;

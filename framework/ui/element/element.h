@@ -403,6 +403,12 @@ class Element {
 Element element_with_children(std::vector<Element> children);
 Element row_with_children(std::vector<Element> children);
 
+// Frees the elements with their subtrees, as letting them go would, but gives the styles of each
+// run of elements holding one list back together (`StyleReleaseRun`): elements built alike share
+// their list, and one by one its count would take two locked writes for every element freed.
+void free_elements(std::vector<Element> elements);
+void free_element(Element element);
+
 // The kept style hashes of `element`, taken now unless they are still those of its style. The
 // builders that attach children take them for each child, so that a tree is hashed as it is built.
 const KeptStyleHashes& kept_style_hashes(const Element& element);

@@ -535,7 +535,7 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
     std::vector<ReleasedChildren>& released = pairing->released;
     while (!released.empty() && released.back().earlier_at > earlier_at) released.pop_back();
     released.push_back(ReleasedChildren{&element, earlier_at});
-    { const std::vector<Element> spent = std::move(element.children); }
+    free_elements(std::move(element.children));
   }
 }
 

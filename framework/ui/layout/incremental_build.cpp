@@ -814,7 +814,7 @@ bool take_into_kept_root(SurfaceLayoutState& state, Element& root, std::vector<S
   // The kept root is now equal to the given one at every node: the given entries describe it. The
   // last build's come back in `entries`, their room for the next build's walk.
   kept.entries.swap(entries);
-  { const Element spent = std::move(root); }
+  free_element(std::move(root));
   return true;
 }
 
@@ -875,7 +875,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
       state.kept_root->root = std::move(root);
       state.kept_root->lent = false;
     } else {
-      const Element spent = std::move(root);
+      free_element(std::move(root));
     }
     thread_spare<SubtreeEntry>() = std::move(entries);
     return finish_build(state, std::move(state.descriptors), stats, BuildShape::Kept);

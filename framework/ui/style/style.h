@@ -340,6 +340,7 @@ class Style {
   ThemeHandle& theme_mut();                        // starts absent
 
  private:
+  friend class StyleReleaseRun;
   struct List;
   explicit Style(List* list) : list_(list) {}
   // What a style moved from holds: an empty list no handle counts, shared by every thread and
@@ -406,6 +407,44 @@ inline Style& Style::operator=(Style&& other) noexcept {
 inline Style::~Style() {
   if (list_ != &moved_from_ && style_detail::drop_reference(list_->count)) delete list_;
 }
+
+// Releases many styles at once, such as those of a tree being freed. Elements built alike share
+// one list (see shared_writes.h) and each element holds it twice, in its style and its kept hashes:
+// released one by one, every element would cost two locked decrements of that one count. A run of
+// styles holding the same list gives its references back with one decrement when the run ends.
+class StyleReleaseRun {
+ public:
+  StyleReleaseRun() = default;
+  StyleReleaseRun(const StyleReleaseRun&) = delete;
+  StyleReleaseRun& operator=(const StyleReleaseRun&) = delete;
+  ~StyleReleaseRun() { finish(); }
+
+  // `style` gives its reference to the run and reads as empty from then on.
+  void release(Style& style) {
+    Style::List* const list = std::exchange(style.list_, &Style::moved_from_);
+    if (list == &Style::moved_from_) return;
+    if (list != list_) {
+      finish();
+      list_ = list;
+    }
+    ++held_;
+  }
+  // Gives back the references of the run so far.
+  void finish() {
+    if (held_ == 0) return;
+    Style::List* const list = std::exchange(list_, nullptr);
+    const std::uint32_t held = std::exchange(held_, 0);
+    // Holding every reference, the run is the only holder, as in `drop_reference`.
+    if (list->count.load(std::memory_order_acquire) == held ||
+        list->count.fetch_sub(held, std::memory_order_acq_rel) == held) {
+      delete list;
+    }
+  }
+
+ private:
+  Style::List* list_ = nullptr;
+  std::uint32_t held_ = 0;
+};
 
 // Writes property Id as `value`, inserting or replacing its entry whatever the value (no write
 // rule): a new entry, the list copied first when shared.
