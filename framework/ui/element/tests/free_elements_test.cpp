@@ -1,27 +1,22 @@
 // Freeing a tree gives every style reference back exactly once, however the elements' lists are
 // shared and interleaved, and frees the lists no one else holds.
-#include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/ui/element/element.h"
+#include "framework/ui/layout/tests/layout_test_elements.h"
 #include "framework/ui/style/style.h"
 
 namespace {
 
 using namespace vesk_ui;
 
-Element cell(const std::string& name, float width) {
-  Element element = Element::with_name(name);
-  element.style.set_width(width);
-  element.style.set_min_height(16.0F);
-  return element;
-}
+Element cell(const char* name, float width) { return layout_test::cell(name, width, 16.0F); }
 
 // A list of its own, never recorded for sharing: the width is replaced, not added.
-Element unique_cell(const std::string& name, float width) {
+Element unique_cell(const char* name, float width) {
   Element element = cell(name, 1.0F);
   element.style.set_width(width);
   return element;
