@@ -46,13 +46,13 @@ auto payload_variant(std::index_sequence<I...>) -> std::variant<StoredPayload<st
 inline void add_reference(std::atomic<std::uint32_t>& count) {
   if (count.fetch_add(1, std::memory_order_relaxed) == std::numeric_limits<std::uint32_t>::max()) std::abort();
 }
-// True when the caller held the last reference. A holder that finds itself the only one is: no
-// other thread holds a reference to count up from, and the acquiring load sees every write the
-// holders before it made. It then changes nothing, where the count down would be a locked write
-// for every list and entry a frame frees.
-inline bool drop_reference(std::atomic<std::uint32_t>& count) {
-  if (count.load(std::memory_order_acquire) == 1) return true;
-  return count.fetch_sub(1, std::memory_order_acq_rel) == 1;
+// Gives back `held` references; true when they were the last. A holder that finds it holds every
+// reference is the only one: no other thread holds a reference to count up from, and the acquiring
+// load sees every write the holders before it made. It then changes nothing, where the count down
+// would be a locked write for every list and entry a frame frees.
+inline bool drop_reference(std::atomic<std::uint32_t>& count, std::uint32_t held = 1) {
+  if (count.load(std::memory_order_acquire) == held) return true;
+  return count.fetch_sub(held, std::memory_order_acq_rel) == held;
 }
 }  // namespace style_detail
 
@@ -434,11 +434,7 @@ class StyleReleaseRun {
     if (held_ == 0) return;
     Style::List* const list = std::exchange(list_, nullptr);
     const std::uint32_t held = std::exchange(held_, 0);
-    // Holding every reference, the run is the only holder, as in `drop_reference`.
-    if (list->count.load(std::memory_order_acquire) == held ||
-        list->count.fetch_sub(held, std::memory_order_acq_rel) == held) {
-      delete list;
-    }
+    if (style_detail::drop_reference(list->count, held)) delete list;
   }
 
  private:
