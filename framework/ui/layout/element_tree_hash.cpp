@@ -449,12 +449,10 @@ std::size_t earlier_child_place(std::span<const SubtreeEntry> earlier, std::size
 // asked for ahead of the walk (see the loop over children below).
 void prefetch_element(const Element& element) { vesk::prefetch_lines(&element, sizeof(Element)); }
 
-// Released, a paired element drops its name and style list, which the walk compares by handle only:
-// their lines are asked for, to be written, while the element's own are read.
-void prefetch_released(const Element& element) {
-  __builtin_prefetch(element.name.get(), 1);
-  __builtin_prefetch(element.style.identity(), 1);
-}
+// Released, a paired element counts its name down, which the walk compares by handle only: its line
+// is asked for, to be written, while the element's own are read. Its style list is counted down
+// once for a whole run of elements holding it (`free_elements`), not by each.
+void prefetch_released(const Element& element) { __builtin_prefetch(element.name.get(), 1); }
 
 // The entry of an element without children, as the walk below gives it: most elements of a tree
 // are leaves, valued in the loop over their siblings rather than by a walk of their own (a leaf
