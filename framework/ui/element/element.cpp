@@ -29,33 +29,26 @@ Element& Element::operator=(Element&&) noexcept = default;
 
 namespace {
 
-// Takes every style of the list's subtrees into `run`, each child list freed on the way while it is
-// in the cache; the elements of the list itself are freed by the caller.
-void release_styles_freeing_below(StyleReleaseRun& run, std::vector<Element>& elements) {
-  for (Element& element : elements) {
-    if (element.kept_style.style) run.release(*element.kept_style.style);
-    run.release(element.style);
-    if (element.children.empty()) continue;
-    release_styles_freeing_below(run, element.children);
-    { const std::vector<Element> spent = std::move(element.children); }
-  }
+// Takes the styles of the element and of its subtree into `run`, each child list freed as the walk
+// leaves it, while it is in the cache; the element itself is freed by the caller.
+void release_styles_freeing_below(StyleReleaseRun& run, Element& element) {
+  if (element.kept_style.style) run.release(*element.kept_style.style);
+  run.release(element.style);
+  if (element.children.empty()) return;
+  for (Element& child : element.children) release_styles_freeing_below(run, child);
+  { const std::vector<Element> spent = std::move(element.children); }
 }
 
 }  // namespace
 
 void free_elements(std::vector<Element> elements) {
   StyleReleaseRun run;
-  release_styles_freeing_below(run, elements);
-  run.finish();
-  { const std::vector<Element> spent = std::move(elements); }
+  for (Element& element : elements) release_styles_freeing_below(run, element);
 }
 
 void free_element(Element element) {
   StyleReleaseRun run;
-  if (element.kept_style.style) run.release(*element.kept_style.style);
-  run.release(element.style);
-  release_styles_freeing_below(run, element.children);
-  run.finish();
+  release_styles_freeing_below(run, element);
 }
 
 Element Element::default_element() {
