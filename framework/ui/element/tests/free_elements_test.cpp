@@ -13,18 +13,25 @@ namespace {
 
 using namespace vesk_ui;
 
-Element cell(const char* name, float width) { return layout_test::cell(name, width, 16.0F); }
-
 // A list of its own, never recorded for sharing: the width is replaced, not added.
 Element unique_cell(const char* name, float width) {
-  Element element = cell(name, 1.0F);
+  Element element = layout_test::cell(name, 1.0F, 16.0F);
   element.style.set_width(width);
   return element;
 }
 
+// Elements built alike usually share a list through the thread's record of small writes, but that
+// record is a cache whose slots may collide (it is keyed by addresses); the test shares its lists
+// by copying them, and takes them from lists the record does not hold.
+Element cell_with(const char* name, const Style& style) {
+  Element element = Element::with_name(name);
+  element.style = style;
+  return element;
+}
+
 TEST(FreeElements, GivesEachReferenceBackOnceAndFreesTheListsNoOneElseHolds) {
-  const Style shared_a = cell("a", 20.0F).style;
-  const Style shared_b = cell("b", 30.0F).style;
+  const Style shared_a = unique_cell("a", 20.0F).style;
+  const Style shared_b = unique_cell("b", 30.0F).style;
   const std::uint32_t a_before = shared_a.use_count();
   const std::uint32_t b_before = shared_b.use_count();
 
@@ -34,19 +41,19 @@ TEST(FreeElements, GivesEachReferenceBackOnceAndFreesTheListsNoOneElseHolds) {
   std::vector<Element> rows;
   for (int row = 0; row < 3; ++row) {
     std::vector<Element> cells;
-    cells.push_back(cell("a1", 20.0F));
-    cells.push_back(cell("a2", 20.0F));
-    cells.push_back(cell("b1", 30.0F));
+    cells.push_back(cell_with("a1", shared_a));
+    cells.push_back(cell_with("a2", shared_a));
+    cells.push_back(cell_with("b1", shared_b));
     Element own = unique_cell("own", 41.0F + static_cast<float>(row));
     unique_entries.push_back(own.style.entries()[0]);
     cells.push_back(std::move(own));
-    cells.push_back(cell("a3", 20.0F));
-    Element moved = cell("moved", 20.0F);
+    cells.push_back(cell_with("a3", shared_a));
+    Element moved = cell_with("moved", shared_a);
     { const Style away = std::move(moved.style); }
     cells.push_back(std::move(moved));
     std::vector<Element> inner;
-    inner.push_back(cell("inner-a", 20.0F));
-    inner.push_back(cell("inner-b", 30.0F));
+    inner.push_back(cell_with("inner-a", shared_a));
+    inner.push_back(cell_with("inner-b", shared_b));
     cells.push_back(row_with_children(std::move(inner)));
     rows.push_back(row_with_children(std::move(cells)));
   }
@@ -69,7 +76,7 @@ TEST(FreeElements, GivesEachReferenceBackOnceAndFreesTheListsNoOneElseHolds) {
 }
 
 TEST(StyleReleaseRun, ARunHoldingEveryReferenceFreesTheListAndOneHeldElsewhereLeavesIt) {
-  Style kept = cell("kept", 55.0F).style;
+  Style kept = unique_cell("kept", 55.0F).style;
   const EntryRef entry = kept.entries()[0];
   const std::uint32_t before = kept.use_count();
   const std::uint32_t entry_before = entry.use_count();
