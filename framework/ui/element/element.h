@@ -182,14 +182,6 @@ struct KeptStyleHashes {
   bool themed = false;         // property 95 holds a theme
 };
 
-// The element tree hash of the subtree under this element, with the value of the subtree it was
-// taken from: an equal value gives the same hash without writing the tree out again.
-struct KeptTreeHash {
-  std::uint64_t value = 0;
-  std::uint64_t hash = 0;
-  bool known = false;
-};
-
 // The parts of an element that few elements have, kept out of line so that the element the walks
 // over a tree read stays small: a typical element never allocates them.
 struct ElementExtras {
@@ -266,7 +258,6 @@ class Element {
  public:
   std::optional<ScopePair> scope;
   std::optional<std::string> text;
-  mutable KeptTreeHash kept_tree;
 
   // The rarely written parts (see `ElementExtras`). The reader of an element that has none sees
   // the empty record; the `_mut` accessor gives the element its own record first.

@@ -246,14 +246,34 @@ void Element::hash_into(vesk::SipHash13& hasher, const Element& element) {
   for (const Element& child : element.children) hash_into(hasher, child);
 }
 
+namespace {
+
+// The tree hashes taken last on this thread, by the value of the tree each was taken from: an equal
+// value gives the same hash without writing the tree out again. Kept here rather than in the root
+// element, so that no element of a tree carries room that only a root asking for its hash uses.
+struct TakenTreeHash {
+  std::uint64_t value = 0;
+  std::uint64_t hash = 0;
+  bool known = false;
+};
+constexpr std::size_t kTakenTreeHashes = 8;  // a few surfaces' roots, each asked once or twice a frame
+
+TakenTreeHash& taken_tree_hash(std::uint64_t value) {
+  thread_local std::array<TakenTreeHash, kTakenTreeHashes> taken;
+  return taken[(value ^ (value >> 29)) % kTakenTreeHashes];
+}
+
+}  // namespace
+
 std::uint64_t element_tree_hash(const Element& root) {
   const std::optional<std::uint64_t> value = element_subtree_value(root, SubtreeValue::Tree);
-  KeptTreeHash& kept = root.kept_tree;
-  if (value && kept.known && kept.value == *value) return kept.hash;
+  if (value) {
+    if (const TakenTreeHash& taken = taken_tree_hash(*value); taken.known && taken.value == *value) return taken.hash;
+  }
   vesk::SipHash13 hasher(0, 0);
   Element::hash_into(hasher, root);
   const std::uint64_t hash = hasher.finish();
-  if (value) kept = KeptTreeHash{*value, hash, true};
+  if (value) taken_tree_hash(*value) = TakenTreeHash{*value, hash, true};
   return hash;
 }
 

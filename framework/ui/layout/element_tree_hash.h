@@ -18,9 +18,9 @@ namespace vesk_ui {
 // tag is its widget's type name.
 std::string_view kind_tag_name(std::uint8_t kind_code);
 
-// Zero-keyed SipHash-1-3 over `Element::hash_into` of the root. The root keeps the hash with the
-// value of the subtree it was taken from (`element_subtree_value`, the tree flavour): while that
-// value stays, the kept hash is returned without writing the tree out again.
+// Zero-keyed SipHash-1-3 over `Element::hash_into` of the root. The thread keeps the last few hashes
+// with the values of the trees they were taken from (`element_subtree_value`, the tree flavour): a
+// tree of a value kept gets its hash without writing the tree out again.
 std::uint64_t element_tree_hash(const Element& root);
 
 // A 64-bit value of an element subtree, from the values themselves, each style's part taken once
