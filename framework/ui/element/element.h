@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/ui/signal.h"
+#include "framework/ui/style/boxed.h"
 #include "framework/ui/style/element_kind.h"
 #include "framework/ui/style/style.h"
 
@@ -257,7 +258,9 @@ class Element {
 
  public:
   std::optional<ScopePair> scope;
-  std::optional<std::string> text;
+  // A text of the element's own, beside its kind's. Few elements have one: boxed, it costs the
+  // others a pointer rather than a string's room in every element the walks over a tree read.
+  Boxed<std::string> text;
 
   // The rarely written parts (see `ElementExtras`). The reader of an element that has none sees
   // the empty record; the `_mut` accessor gives the element its own record first.

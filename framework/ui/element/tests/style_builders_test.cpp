@@ -312,7 +312,7 @@ TEST(ElementCopy, ACloneIsDeepWhereTheRecordsAllow) {
   Element parent = Element::width(Element::new_element(ElementKind{ElementKind::Box{}}, "parent"), 12.0f);
   parent.handlers_mut().press = std::make_shared<int>(1);
   parent.class_bindings_mut() = std::make_unique<ClassBindings>(ClassBindings{{"on", Signal<bool>(true)}});
-  parent.text = "caption";
+  parent.text.emplace("caption");
   parent.component_mut() = ComponentPart{"Lazy", [] { return Element::default_element(); }};
   parent = Element::child(std::move(parent), Element::text_named("label", "Hello"));
   auto instance = std::make_unique<TemplateInstance>();

@@ -35,7 +35,7 @@ TEST(EntryHasName, SameBytesOnlyAndNeverWithoutAName) {
 
 Element path_element(std::string name, std::optional<std::string> text, bool gesture) {
   Element element = Element::with_name(std::move(name));
-  element.text = std::move(text);
+  if (text) element.text.emplace(std::move(*text));
   if (gesture) element.handlers_mut().gesture = std::make_shared<int>(1);
   return element;
 }

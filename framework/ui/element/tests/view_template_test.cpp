@@ -121,7 +121,7 @@ TEST(ViewTemplate, SlotModifiers) {
   slots[0].value = SlotValue::Name{make_shared_text("slot-name")};
   slots[1].value = SlotValue::Press{handler};
   slots[2].value = SlotValue::Class{ClassBinding{"active", on}};
-  slots[3].value = SlotValue::Modify{[](Element& element) { element.text = "modified"; }};
+  slots[3].value = SlotValue::Modify{[](Element& element) { element.text.emplace("modified"); }};
   slots[4].value = SlotValue::Text{"a value leaves the element alone"};
   slots[5].value = SlotValue::BoolSignal{on};
 
@@ -134,7 +134,8 @@ TEST(ViewTemplate, SlotModifiers) {
   EXPECT_TRUE(element.style.interactive());
   ASSERT_TRUE(element.class_bindings());
   EXPECT_EQ(*element.class_bindings(), (ClassBindings{{"active", on}}));
-  EXPECT_EQ(element.text, "modified");
+  ASSERT_TRUE(element.text);
+  EXPECT_EQ(*element.text, "modified");
   EXPECT_EQ(element.order, 7);
   for (const SlotValue& slot : slots) EXPECT_TRUE(slot.empty());
 }
