@@ -258,9 +258,10 @@ struct TakenTreeHash {
 };
 constexpr std::size_t kTakenTreeHashes = 8;  // a few surfaces' roots, each asked once or twice a frame
 
+// The value is a hash already: its low bits choose the slot.
 TakenTreeHash& taken_tree_hash(std::uint64_t value) {
   thread_local std::array<TakenTreeHash, kTakenTreeHashes> taken;
-  return taken[(value ^ (value >> 29)) % kTakenTreeHashes];
+  return taken[value % kTakenTreeHashes];
 }
 
 }  // namespace
